@@ -116,6 +116,7 @@ void AppInstallHooks() {
     WireTranslator();
     WirePictures();
     WireDrawCore();
+    WirePrintObjects();
     WireDrawMouse();
     WireDrawEdit();
     WireSheetWindow();

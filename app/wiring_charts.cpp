@@ -3,6 +3,8 @@
 // below tell the charts, the chart records of both file families, and
 // the Tools menu's chart maker.
 #include "app/wiring_parts.h"
+#include "charts/drawlayer/mouse/commands.h"
+#include "charts/drawlayer/mouse/tools.h"
 #include "charts/model/assign.h"
 #include "charts/model/filerec.h"
 #include "charts/model/graphrec.h"
@@ -83,7 +85,19 @@ void WireChartFiles() {
     ChartFileHooksSet(hooks);
 }
 
-// The Tools menu's Diagram makes charts from the selection or the pointer.
-void WireChartRanges() { FrameChartMakeSet(ChartMakeFromSelection); }
+namespace {
+
+// The Tools menu's Diagram: the chart's ranges come from the selection (or
+// the table around the pointer), and the user then drags the chart's frame
+// on the sheet. A layer that refuses the tool has said why.
+ErrCode ChartFromMenu() {
+    if (ErrCode e = ChartMakeFromSelection()) return e;
+    DrawToolSelect(kToolChartFrame, 0);
+    return kErrOk;
+}
+
+}  // namespace
+
+void WireChartRanges() { FrameChartMakeSet(ChartFromMenu); }
 
 }  // namespace wiring

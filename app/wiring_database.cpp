@@ -2,9 +2,11 @@
 // passes and field operands.
 #include "app/wiring_parts.h"
 #include "commands/glue/dbglue.h"
+#include "database/crosstab/crosstab.h"
 #include "database/dbfn/dbfn.h"
 #include "database/find/find.h"
 #include "database/menu/menu.h"
+#include "dialogs/menus/menus.h"
 #include "frame/keys/hooks.h"
 
 namespace wiring {
@@ -26,6 +28,7 @@ void WireDatabase() {
     g_evalHooks.dbFieldCell = DbFnFieldCell;
     g_evalHooks.dbRange = DbFnRange;
     QueryFindModifyInit();
+    CrosstabCommandInstall();
     // Find mode takes the keys it moves by before the interaction sees
     // them, after the formatting module's filters.
     KeyHooks keys = KeyHooksGet();
@@ -36,6 +39,9 @@ void WireDatabase() {
     glue.menuAction = QueryMenuPlain;
     glue.dialogAction = QueryMenuAction;
     DbGlueHooksSet(glue);
+    // The Query popup follows the query options each time it opens.
+    g_menus.popupOpened = [](HMENU popup) { QueryPopupOpened(popup); };
+    MenuHooksSet(g_menus);
     WireConnections();
 }
 

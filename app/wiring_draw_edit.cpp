@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "charts/drawlayer/chart/chartmouse.h"
 #include "charts/drawlayer/core/find.h"
 #include "charts/drawlayer/core/kinds.h"
 #include "charts/drawlayer/edit/addinsvc.h"
@@ -18,6 +19,7 @@
 #include "charts/drawlayer/edit/props.h"
 #include "charts/drawlayer/edit/textedit.h"
 #include "charts/drawlayer/mouse/feedback.h"
+#include "charts/drawlayer/mouse/hit.h"
 #include "charts/drawlayer/mouse/hooks.h"
 #include "charts/drawlayer/mouse/track.h"
 #include "charts/drawlayer/mouse/windows.h"
@@ -32,6 +34,35 @@ namespace {
 HWND SheetArea() {
     SheetWindowRecord* r = WindowCurrent();
     return r != nullptr && r->children != nullptr ? r->children->area : 0;
+}
+
+// A move or resize of the selection follows the mouse in the layer's
+// tracking loop, its Shift and bounds constraints measured from the
+// arranging side's anchor, sizes and bounds.
+int ArrangeTrackLoop(int16_t* x, int16_t* y, uint16_t mode) {
+    const ArrangeTrack& a = ArrangeTrackGet();
+    TrackState& t = TrackStateCurrent();
+    t.anchorX = a.anchorX;
+    t.anchorY = a.anchorY;
+    t.sizeW = a.sizeX;
+    t.sizeH = a.sizeY;
+    t.boundsX1 = a.leastX;
+    t.boundsY1 = a.leastY;
+    t.boundsX2 = a.greatestX;
+    t.boundsY2 = a.greatestY;
+    return DrawTrack(0, x, y, DrawTransformTrack, 1, &mode);
+}
+
+// The single object a click just selected, activated by its kind: a chart
+// frame by the chart side (which also lets the active chart go when any
+// other object is activated), a button by its click, a text block by a
+// double click or as the text tool made it. An object that is merely the
+// one selected (a single click on a text block, a rubber band, or again
+// after its editing ended) stays selected.
+void ActivateByKind(DrawObject* object, int byClick) {
+    ChartFrameActivate(object, byClick);
+    if (object == nullptr || object->kind != kDrawKindTextObject || (object->state & DrawState::kLocked) != 0) return;
+    if (byClick != 0) LayerTextObjectActivate(object, 1);
 }
 
 // A property query over the selection, stored in out as the request's
@@ -108,19 +139,17 @@ void WireDrawEdit() {
         out[n] = 0;
     });
     LayerMouseHooks mouse = LayerMouseHooksGet();
-    mouse.startDrag = [](int handle, DrawObject*) { LayerStartDrag(handle); };
+    mouse.startDrag = [](int handle, DrawObject*) {
+        const LayerPointer& press = LayerPointerCurrent();
+        LayerStartDrag(handle, press.x, press.y);
+    };
     mouse.command = [](int code, int flag) {
         if (ErrCode e = LayerArrangeCommand(code, flag)) PanelErrorPost(e);
     };
     mouse.commandState = [](int flags) { return SelectionCaps(flags == 0 ? 3 : flags); };
     mouse.propertyQuery = PropertyQuery;
     mouse.propertyApply = PropertyApply;
-    mouse.activate = [](DrawObject* object, int byClick) {
-        if (object == nullptr || object->kind != kDrawKindTextObject || (object->state & DrawState::kLocked) != 0) return;
-        // A button acts on a click, a text block is edited on a double click.
-        bool button = (object->subtype & 0x7F) == DrawSubtype::kButton;
-        if (button ? byClick != 0 : byClick == 0) LayerTextObjectActivate(object, 1);
-    };
+    mouse.activate = ActivateByKind;
     mouse.editEnd = [](DrawObject* except) { LayerEditEnd(except); };
     mouse.recordSelection = [](DrawObject* object, int mode) {
         LayerRecordSelection(object, static_cast<uint16_t>(mode));
@@ -131,10 +160,9 @@ void WireDrawEdit() {
     mouse.takesTransform = ObjTakesTransform;
     mouse.transformKind = TransformModeGet;
     LayerMouseHooksSet(mouse);
-    ArrangeTrackFnSet([](int16_t* x, int16_t* y, uint16_t mode) {
-        return DrawTrack(0, x, y, DrawTransformTrack, 1, &mode);
-    });
+    ArrangeTrackFnSet(ArrangeTrackLoop);
     ArrangeAreaFnSet(SheetArea);
+    LayerEditFocusWatchSet(LayerEditFocusHookInstall);
     LayerEditWindowsSourceSet([] {
         LayerEditWindows w;
         w.buttonBase = LayerButtonBase();

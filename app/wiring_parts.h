@@ -314,6 +314,7 @@ void WireChartWindow();
 void WireDrawChart();
 void WireTranslator();
 void WirePictures();
+void WirePrintObjects();
 void WireDrawCore();
 void WireDrawMouse();
 void WireDrawEdit();

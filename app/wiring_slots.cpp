@@ -11,6 +11,7 @@
 #include "files/records/held.h"
 #include "print/preview.h"  // --- pview ---
 #include "print/pictures.h"
+#include "print/render.h"
 #include "print/fmtattrs.h"  // --- fmtprompts ---
 
 namespace {
@@ -131,6 +132,7 @@ std::vector<WiringTable> AppWiringTables() {
         {"PreviewFrameHooks", Pointers<PreviewFrameHooks>()},  // --- pview ---
         {"ClipPictureHooks", Pointers<ClipPictureHooks>()},
         {"PictureObjectHooks", Pointers<PictureObjectHooks>()},
+        {"PrintObjectHooks", Pointers<PrintObjectHooks>()},
         {"KeyHooks", Pointers<KeyHooks>()},
         // --- modes ---
         {"ModeServices", Pointers<ModeServices>()},
@@ -585,6 +587,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("MenuHooks", g_menus, undoUnavailable, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, linkCaps, nullptr),
         WIRING_SLOT("MenuHooks", g_menus, zoomText, nullptr),
+        WIRING_SLOT("MenuHooks", g_menus, popupOpened, nullptr),
         // --- clipboard ---
         WIRING_SLOT("ClipExchangeHooks", g_clip, targetCaps, nullptr),
         WIRING_SLOT("ClipExchangeHooks", g_clip, transferQueue, nullptr),
@@ -673,6 +676,11 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), render, nullptr),
         WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), accept, nullptr),
         WIRING_SLOT("PictureObjectHooks", PictureObjectHooksGet(), create, nullptr),
+        // Drawn objects on printed pages: the drawing layer draws and
+        // measures them for the page renderer.
+        WIRING_SLOT("PrintObjectHooks", PrintObjectHooksGet(), draw, nullptr),
+        WIRING_SLOT("PrintObjectHooks", PrintObjectHooksGet(), box, nullptr),
+        WIRING_SLOT("PrintObjectHooks", PrintObjectHooksGet(), replace, nullptr),
         // --- end pview ---
         // --- modes ---
         WIRING_SLOT("EditLineServices", EditLineServicesGet(), evaluateText, nullptr),

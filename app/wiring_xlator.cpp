@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "calc/engine/eval.h"
 #include "calc/engine/fndispatch.h"
 #include "calc/engine/numeric.h"
 #include "core/files/access.h"
@@ -36,6 +37,8 @@
 #include "model/cells/refnode.h"
 #include "model/cells/rangeiter.h"
 #include "display/props/props.h"
+#include "display/props/namedstyles.h"
+#include "model/attrs/stylepool.h"
 #include "model/formula/compiler.h"
 #include "model/formula/decompile.h"
 #include "model/formula/keywords.h"
@@ -56,6 +59,12 @@
 #include "files/stream/translator.h"
 #include "files/identify.h"
 #include "files/documents/docprops.h"
+#include "display/views/windowview.h"
+#include "display/props/setter.h"
+#include "display/windows/sheetwin.h"
+#include "display/windows/records.h"
+#include "model/views/fileviews.h"
+#include "core/addin/host.h"
 
 namespace wiring {
 
@@ -170,7 +179,105 @@ T* At(const uint16_t* w) {
     return static_cast<T*>(FarPtr(AbiFarFromWords(w)));
 }
 
+// What a workbook being read sets for the window that will show it and
+// for its sheets' layer records: the file has no window yet, and the
+// layer records of its sheets are made afresh once the open is done. Both
+// wait with the file until its window appears.
+constexpr uint16_t kPropZoom = 622;
+constexpr uint16_t kPropZoomShown = 619;
+constexpr uint16_t kZoomShownMin = 25;
+constexpr uint16_t kPropGridColour = 625;
+constexpr uint16_t kPropGridShown = 1161;
+struct KeptForWindow {
+    FileId file = -1;
+    std::string path;
+    std::vector<std::pair<int, int>> breaks;   // sheet, column
+    bool zoomSet = false, gridSet = false, gridColourSet = false;
+    uint16_t zoom = 100;
+    uint8_t grid = 1;
+    uint8_t gridColour = 0;
+};
+KeptForWindow g_kept;
+HostHandler g_propertySetBefore = nullptr;
+
+void KeptApply(FileId file);
+
+// The open ends before the message loop runs again: what was kept is set
+// then, when the window that shows the file is there (a first file of a
+// session takes the window of the empty one it replaces, which opens no
+// new window).
+UINT g_keptTimer = 0;
+void KeptTimer(HWND, UINT, UINT, DWORD) {
+    if (XlatorLoadGet() != nullptr) return;   // another read: later
+    KillTimer(0, g_keptTimer);
+    g_keptTimer = 0;
+    KeptApply(g_kept.file);
+}
+
+KeptForWindow& KeptFor(FileId file) {
+    if (g_keptTimer == 0) g_keptTimer = SetTimer(0, 0, 0, KeptTimer);
+    if (g_kept.file != file) {
+        g_kept = KeptForWindow{};
+        g_kept.file = file;
+        // The path the file is known by marks what was kept for it, so
+        // that a later file of the same number takes nothing of it.
+        const char* path = FileGetPath(file);
+        g_kept.path = path ? path : "";
+    }
+    return g_kept;
+}
+
+void KeptApply(FileId file) {
+    if (g_kept.file != file || file < 0) return;
+    KeptForWindow kept = g_kept;
+    g_kept = KeptForWindow{};
+    const char* path = FileGetPath(file);
+    if (!path || kept.path != path) return;
+    for (const auto& [sheet, column] : kept.breaks) FmtPageBreakSet(sheet, column, true);
+    if (!kept.breaks.empty()) FmtColumnBreakSet(-1);
+    HWND window = WindowFindByFile(file);
+    SheetWindowRecord* record = window ? SheetWindowRecordOf(window) : nullptr;
+    if (!record || !record->view) return;
+    WindowView* before = WindowViewCurrent();
+    WindowViewCurrentSet(record->view);
+    if (kept.zoomSet) {
+        uint8_t v[2] = {static_cast<uint8_t>(kept.zoom), static_cast<uint8_t>(kept.zoom >> 8)};
+        FmtPropertySet(FmtLayerRequest(kPropZoom), v);
+        // The window is drawn at its zoom, which shows 25% to 400%.
+        uint16_t shown = kept.zoom < kZoomShownMin ? kZoomShownMin : kept.zoom;
+        FmtPropertySet(FmtLayerRequest(kPropZoomShown), reinterpret_cast<const void*>(static_cast<uintptr_t>(shown)));
+    }
+    if (kept.gridSet) FmtPropertySet(FmtLayerRequest(kPropGridShown), &kept.grid);
+    if (kept.gridColourSet) FmtPropertySet(FmtLayerRequest(kPropGridColour), &kept.gridColour);
+    WindowViewCurrentSet(before);
+}
+
 void XlatorServicesInstall() {
+    // 627 while a workbook is read: its window's zoom and grid wait for
+    // the window; everything else is set as always.
+    g_propertySetBefore = HostServiceGet(627);
+    if (g_propertySetBefore != nullptr) {
+        HostServiceInstall(627, [](const uint16_t* w) -> uint32_t {
+            WsLoad* load = XlatorLoadGet();
+            uint16_t code = FmtRequestCode(U32(w));
+            const auto* value = At<const uint8_t>(w + 2);
+            if (!load || XlatorWriting() || (code != kPropZoom && code != kPropGridColour && code != kPropGridShown))
+                return g_propertySetBefore(w);
+            if (!value) return kErrMemFull;
+            KeptForWindow& kept = KeptFor(load->file);
+            if (code == kPropZoom) {
+                kept.zoomSet = true;
+                kept.zoom = static_cast<uint16_t>(value[0] | (value[1] << 8));
+            } else if (code == kPropGridShown) {
+                kept.gridSet = true;
+                kept.grid = value[0] != 0 ? 1 : 0;
+            } else {
+                kept.gridColourSet = true;
+                kept.gridColour = value[0];
+            }
+            return 0;
+        }, 4);
+    }
     // 23: a file-layer error as the message the user reads.
     HostServiceInstall(23, [](const uint16_t* w) -> uint32_t { return FileErrorToMessage(w[0]); }, 1);
     // 45: pops the top number as a 10-byte real.
@@ -378,6 +485,45 @@ void XlatorServicesInstall() {
         AbiPutU16(out, index);
         return 0;
     }, 6);
+    // 410: the default attribute word of a sheet of the file being read
+    // under a mask (sheet counted from the file's first, mask, value).
+    HostServiceInstall(410, [](const uint16_t* w) -> uint32_t {
+        WsLoad* load = XlatorLoadGet();
+        if (!load || w[0] >= load->sheets) return kErrMemFull;
+        return SheetDefaultSet(load->firstSheet + w[0], U32(w + 1), U32(w + 3));
+    }, 5);
+    // 438: named style n (1-16) of the file being read from a cell format's
+    // look (n, attribute word with its style-pool index, far name then
+    // description, each terminated). The look's record goes to the style's
+    // reserved slot; the name takes the "n:" prefix.
+    HostServiceInstall(438, [](const uint16_t* w) -> uint32_t {
+        const char* name = At<const char>(w + 3);
+        WsLoad* load = XlatorLoadGet();
+        int n = w[0];
+        if (!name || !load || n < 1 || n > kFmtStyleCount) return kErrMemFull;
+        FmtLayerRecord* layer = FmtLayerOfFile(load->file);
+        StylePool* pool = FileStylePool(load->file);
+        AttrWord look = U32(w + 1);
+        if (!layer || !pool) return kErrMemFull;
+        std::string bare(name, strnlen(name, kFmtStyleNameLength));
+        const char* described = name + std::strlen(name) + 1;
+        std::string description(described, strnlen(described, kFmtStyleDescriptionLength));
+        char field[kFmtStyleNameBytes];
+        if (ErrCode e = FmtStyleNameCompose(n, bare.c_str(), field)) return e;
+        if (look & kAttrStyleSet) {
+            const uint8_t* record = StyleRecordPtr(pool, AttrStyleIndex(look));
+            if (record) {
+                uint8_t copy[kStyleRecordSize];
+                std::memcpy(copy, record, sizeof copy);
+                if (ErrCode e = StyleRecordStore(pool, static_cast<uint16_t>(n), copy)) return e;
+            }
+        }
+        std::memcpy(layer->styleNames[n - 1], field, sizeof field);
+        std::memset(layer->styleDescriptions[n - 1], 0, kFmtStyleDescriptionBytes);
+        std::memcpy(layer->styleDescriptions[n - 1], description.data(), description.size());
+        layer->styleWords[n - 1] = look;
+        return 0;
+    }, 5);
     // 626: a format property of the current format-layer sheet into the
     // add-in's buffer (key, far buffer, 0), at most 64 bytes of it.
     HostServiceInstall(626, [](const uint16_t* w) -> uint32_t {
@@ -390,22 +536,36 @@ void XlatorServicesInstall() {
     HostServiceInstall(441, [](const uint16_t* w) -> uint32_t {
         int column = static_cast<int16_t>(w[0]);
         if (column < -1 || column > kMaxColumn) return 0;
+        WsLoad* load = XlatorLoadGet();
+        if (load && !XlatorWriting()) {
+            // The sheets' layer records of a file being opened are made
+            // afresh after the load: the breaks wait for its window.
+            int sheet = FmtCurrentSheet();
+            if (column >= 0 && sheet >= 0) KeptFor(load->file).breaks.emplace_back(sheet, column);
+            return 0;
+        }
         return FmtColumnBreakSet(column);
     }, 1);
-    // 718: a range name on one cell of the file being read, with a note
-    // (far name, packed cell with the sheet counted from the file's first,
-    // far note text).
+    // 718: a range name of the file being read, with a note (far name,
+    // first and last packed cell with the sheet counted from the file's
+    // first, far note text or 0, a word of flags, 0).
     HostServiceInstall(718, [](const uint16_t* w) -> uint32_t {
         const char* name = At<const char>(w);
-        const char* note = At<const char>(w + 4);
+        const char* note = At<const char>(w + 6);
         WsLoad* load = XlatorLoadGet();
         if (!name || !load) return kErrContainerRead;
-        CellAddr a = U32(w + 2);
-        CellAddr at = AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load->firstSheet) + AddrSheet(a));
+        auto cell = [&](CellAddr a) {
+            return AddrMake(AddrColumn(a), AddrRow(a), static_cast<uint32_t>(load->firstSheet) + AddrSheet(a));
+        };
+        CellAddr first = cell(U32(w + 2));
+        CellAddr last = cell(U32(w + 4));
+        if (AddrSheet(last) >= static_cast<uint32_t>(load->firstSheet + load->sheets) || AddrRow(last) > kMaxRow ||
+            AddrRow(first) > kMaxRow)
+            return kErrBadRef;
         FarAddr node = 0;
-        if (ErrCode e = RangeNameAssign(name, at, at, 0, &node)) return e;
+        if (ErrCode e = RangeNameAssign(name, first, last, 0, &node)) return e;
         return note && *note ? RangeNameSetNote(node, note) : 0;
-    }, 6);
+    }, 9);
     // 383: the program's own function attribute table, which the
     // translator judges every call's argument count by (far out count):
     // stores the number of named functions and answers the far address of
@@ -459,6 +619,21 @@ void XlatorServicesInstall() {
         FormulaCodeRelease(out, outLength);
         return number;
     }, 6);
+    // 947: file-form code evaluated at a cell (far code, length, sheet,
+    // column, row): its value left on the value stack, 0; an error code,
+    // and nothing on the stack, when the code is not the program's.
+    HostServiceInstall(947, [](const uint16_t* w) -> uint32_t {
+        const auto* code = At<const uint8_t>(w);
+        if (!code || w[2] == 0 || w[2] > kFormulaFileMax || w[3] > kMaxSheet) return kErrLinkNotWorksheet;
+        uint8_t out[kFormulaCodeBuffer];
+        size_t outLength = 0;
+        uint8_t flags = 0;
+        CellAddr at = AddrMake(w[4], w[5], w[3]);
+        if (ErrCode e = FormulaCodeConvert(code, w[2], out, &outLength, &flags, at, 0x08)) return e;
+        FormulaEval(out, outLength);
+        FormulaCodeRelease(out, outLength);
+        return 0;
+    }, 6);
     // 499: the first sheet of file n; 503: the file being read by the
     // translator, else the one of the active view.
     HostServiceInstall(499, [](const uint16_t* w) -> uint32_t {
@@ -477,6 +652,8 @@ void XlatorServicesInstall() {
         uint16_t type = AbiGetU16(r);
         uint16_t length = AbiGetU16(r + 2);
         if (type == 0) {
+            // A read starts: nothing of an earlier one waits for the file.
+            if (g_kept.file == load->file) g_kept = KeptForWindow{};
             // The extent of what follows; the texts come in our own set.
             WsFileBofVersion(r, 4u + length, &load->id.bof, nullptr);
             load->charSet = WsFileCharSet{};
@@ -885,6 +1062,15 @@ void XlatorWriterServicesInstall() {
 }  // namespace
 
 void WireTranslator() {
+    // A window that starts to show a file takes what its read kept for it.
+    static void (*windowOpenedBefore)(FileId) = nullptr;
+    FileViewHooks views = FileViewHooksGet();
+    windowOpenedBefore = views.windowOpened;
+    views.windowOpened = [](FileId n) {
+        if (windowOpenedBefore != nullptr) windowOpenedBefore(n);
+        KeptApply(n);
+    };
+    FileViewHooksSet(views);
     static void (*servicesBefore)() = nullptr;
     servicesBefore = g_addinHooks.installServices;
     g_addinHooks.installServices = [] {

@@ -25,6 +25,7 @@ constexpr int16_t kUndoReleaseFmtHandle = -62;
 
 int g_error = 0;
 uint16_t g_serial = 0;
+FmtGraphicHooks g_graphicHooks;
 // The module's drawing settings a new graphic starts from.
 const uint8_t kDrawDefaults[kFmtDrawDefaultsBytes] = {};
 
@@ -136,6 +137,7 @@ FmtGraphic* FmtGraphicNew(const char* name, int flags) {
     g->link.next = &layer->graphics;
     layer->graphics.prev->next = &g->link;
     layer->graphics.prev = &g->link;
+    if (g_graphicHooks.graphicMade != nullptr) g_graphicHooks.graphicMade(g);
     g_error = 0;
     return g;
 }
@@ -159,6 +161,7 @@ int FmtGraphicRemove(void* graphic, int flags) {
     if (g->object != nullptr) {
         SheetObjectHeader* header = SheetObjectList(g->sheet);
         if (header != nullptr && DrawObjectInList(header, g->object)) {
+            if (FmtGraphicHooksGet().chartObjectGone != nullptr) FmtGraphicHooksGet().chartObjectGone(g->object);
             if (DrawObjDelete(header, g->object) == 0) SheetObjectsChanged(header, 1);
         }
         FmtSetPtrUndoField(reinterpret_cast<void**>(&g->object), nullptr);
@@ -244,4 +247,34 @@ int FmtDrawLinkDelete(void* header, void* object) {
     if (DrawObjDelete(list, o) != 0) return -1;
     SheetObjectsChanged(list, 1);
     return 0;
+}
+
+void FmtGraphicHooksSet(const FmtGraphicHooks& hooks) { g_graphicHooks = hooks; }
+const FmtGraphicHooks& FmtGraphicHooksGet() { return g_graphicHooks; }
+
+ErrCode FmtGraphicElementAdd(FmtGraphic* graphic, const uint8_t* bytes, uint32_t n) {
+    if (graphic == nullptr || graphic->blocks == nullptr) return kErrMemFull;
+    auto* block = static_cast<uint8_t*>(BlockNew(kFmtElementHead + n));
+    if (block == nullptr) return kErrMemFull;
+    MemWr32(block + sizeof(void*), n);
+    if (n > 0) std::memcpy(block + kFmtElementHead, bytes, n);
+    // At the end of the chain, after the placement block.
+    auto* last = static_cast<uint8_t*>(graphic->blocks);
+    while (MemRdPtr(last) != nullptr) last = static_cast<uint8_t*>(MemRdPtr(last));
+    MemWrPtr(last, block);
+    return kErrOk;
+}
+
+const uint8_t* FmtGraphicElementFirst(const FmtGraphic* graphic) {
+    if (graphic == nullptr || graphic->blocks == nullptr) return nullptr;
+    return static_cast<const uint8_t*>(MemRdPtr(static_cast<const uint8_t*>(graphic->blocks)));
+}
+
+const uint8_t* FmtGraphicElementNext(const uint8_t* element) {
+    return element != nullptr ? static_cast<const uint8_t*>(MemRdPtr(element)) : nullptr;
+}
+
+const uint8_t* FmtGraphicElementBytes(const uint8_t* element, uint32_t* n) {
+    if (n != nullptr) *n = element != nullptr ? MemRd32(element + sizeof(void*)) : 0;
+    return element != nullptr ? element + kFmtElementHead : nullptr;
 }

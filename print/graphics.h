@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "base/addr.h"
+#include "core/errcode.h"
 #include "model/attrs/layer.h"
 
 constexpr int kFmtGraphicPathBytes = 66;
@@ -20,6 +22,8 @@ constexpr uint32_t kFmtPlacementBytes = 70;
 constexpr uint32_t kFmtStyleBytes = 30;
 constexpr int kFmtDrawDefaultsBytes = 32;
 constexpr uint16_t kFmtGraphicRangeKind = 15;
+constexpr int kFmtGraphicDisplayBytes = 26;
+constexpr int kFmtGraphicColourWords = 17;   // 16 colours and the background
 
 // The kinds under which a graphic's handle is released.
 namespace FmtValueType {
@@ -51,6 +55,10 @@ struct FmtGraphic {
     uint16_t sourceKind = 0;
     uint16_t companionColour = kFmtGraphicColourDefault;
     void* companion = nullptr;   // the drawn companion, when there is one
+    // What the companion files keep of it beyond its placement: its display
+    // block and its 16 colours and background, as read or set.
+    uint8_t display[kFmtGraphicDisplayBytes] = {};
+    uint16_t colours[kFmtGraphicColourWords] = {};
 };
 
 // The 30-byte drawing style of a new placement: zero, its second and eighth
@@ -87,3 +95,35 @@ void FmtGraphicsRegister();
 // goes with its graphic (flags 3); any other object is taken out of the
 // list's top level and freed. -1 when the object is in neither.
 int FmtDrawLinkDelete(void* header, void* object);
+
+// ---- the elements kept with a graphic ----
+// A graphic's elements beyond its placement block (what a companion file
+// gave it: objects drawn inside it, kept as their bytes) hang from its
+// chain of sub-blocks, in order. Each is {next pointer, u32 length} and
+// then its bytes.
+constexpr uint32_t kFmtElementHead = sizeof(void*) + 4;
+// Appends an element of n bytes; 9218 when memory is exhausted.
+ErrCode FmtGraphicElementAdd(FmtGraphic* graphic, const uint8_t* bytes, uint32_t n);
+// The elements after the placement block in order: the first (null
+// none), the one after, and an element's bytes and length.
+const uint8_t* FmtGraphicElementFirst(const FmtGraphic* graphic);
+const uint8_t* FmtGraphicElementNext(const uint8_t* element);
+const uint8_t* FmtGraphicElementBytes(const uint8_t* element, uint32_t* n);
+
+// What the drawing layer keeps of a graphic, reached from below it: the
+// placement range over which the graphic sits while it has no frame, the
+// frame made over that range, and what a chart object read from a file
+// needs to show its graphic. Unset: no range, no frame, nothing more.
+struct DrawObject;
+struct FmtGraphicHooks {
+    RangeRect* (*range)(FmtGraphic* graphic) = nullptr;
+    int (*frameFromRange)(FmtGraphic* graphic) = nullptr;
+    ErrCode (*chartObjectMade)(DrawObject* object, FmtGraphic* graphic) = nullptr;
+    // A frame leaves with its graphic: what the layer kept beside it goes.
+    void (*chartObjectGone)(DrawObject* object) = nullptr;
+    // A new graphic may sit where a freed one was: what the layer kept
+    // beside that one is not its.
+    void (*graphicMade)(FmtGraphic* graphic) = nullptr;
+};
+void FmtGraphicHooksSet(const FmtGraphicHooks& hooks);
+const FmtGraphicHooks& FmtGraphicHooksGet();

@@ -1,6 +1,7 @@
 #include "print/pictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/win.h"
 #include "print/journal.h"
 #include "print/printjob.h"
+#include "print/render.h"
 #include "print/scale.h"
 
 namespace {
@@ -103,6 +105,14 @@ struct Playback {
     uint32_t at = 0;
     DevTextAttrs text;
     int saveDepth = 0;
+    // The scale a bitmap's pixels put under the picture's units: what the
+    // recorded resets of the transform come back to.
+    bool scaled = false;
+    uint32_t scaleNum = 0;
+    int scaleX = 1, scaleY = 1;
+    void Base() {
+        if (scaled) GfxDevice().scale(scaleNum, scaleX, scaleY);
+    }
 
     // 0 at the end, 1 to go on, 9546 for a damaged record, 9218 when the
     // work block of a picture cannot be had.
@@ -142,8 +152,14 @@ struct Playback {
             }
             case 98: d.textMatrix(Wd(a, 0), Wd(a, 2), Wd(a, 4), Wd(a, 6), Wd(a, 8)); break;
             case 99: d.textHeight(Wd(a, 0)); break;
-            case 100: d.reset(); break;
-            case 101: d.identity(0); break;
+            case 100:
+                d.reset();
+                Base();
+                break;
+            case 101:
+                d.identity(0);
+                Base();
+                break;
             case 102: ++saveDepth, d.save(); break;
             case 103:
                 if (saveDepth > 0) --saveDepth, d.restore();
@@ -265,8 +281,8 @@ HGLOBAL MetafilePictBlock(HMETAFILE mf, int xExt, int yExt) {
 
 ErrCode PictureInfoRead(const uint8_t* data, uint32_t size, PictureInfo* info) {
     if (data == nullptr || size < kPictureHeaderBytes || info == nullptr) return kErrPictureCopy;
-    info->width = GetS16(data + PictureHeader::kWidth);
-    info->height = GetS16(data + PictureHeader::kHeight);
+    info->width = Get16(data + PictureHeader::kWidth);
+    info->height = Get16(data + PictureHeader::kHeight);
     for (int i = 0; i < 4; ++i) info->frame[i] = GetS16(data + PictureHeader::kFrame + i * 2);
     info->sheet = GetS16(data + PictureHeader::kSheet);
     info->flags = Get16(data + PictureHeader::kFlags);
@@ -283,7 +299,7 @@ const char* PictureFaceMap(const char* face) {
     return face;
 }
 
-ErrCode PictureRangeSize(const RangeRecord& range, int16_t* width, int16_t* height) {
+ErrCode PictureRangeSize(const RangeRecord& range, uint16_t* width, uint16_t* height) {
     const int sheet = static_cast<int>(AddrSheet(range.start));
     const int c0 = std::min(AddrColumn(range.start), AddrColumn(range.end));
     const int c1 = std::max(AddrColumn(range.start), AddrColumn(range.end));
@@ -298,8 +314,8 @@ ErrCode PictureRangeSize(const RangeRecord& range, int16_t* width, int16_t* heig
     ++h;
     if (h < kPictureBitmapMaxHeight) h += int64_t{r1 - r0 + 1} * 33 / 100;
     if (w > kPictureMaxWidth) return kErrPictureCopy;
-    *width = static_cast<int16_t>(w);
-    *height = static_cast<int16_t>(std::min<int64_t>(h, 32767));
+    *width = static_cast<uint16_t>(w);
+    *height = static_cast<uint16_t>(std::min<int64_t>(h, kPrintPictureLimit + 1));
     return kErrOk;
 }
 
@@ -309,7 +325,9 @@ ErrCode PictureChunkWrite(uint16_t chunkId, const RangeRecord& range, std::vecto
     const int pictureSheet = sheet >= 0 ? sheet : static_cast<int>(AddrSheet(range.start));
     if (chartFlag != 0) {
         // A chart is recorded from the sheet's selected chart.
-        if (objectId == 0 && SheetSelectedObjectKind(pictureSheet) != kDrawKindChart) return kErrPictureCopy;
+        // The selected-object kinds of a chart: 1 a named one, 2 any other.
+        const int selected = SheetSelectedObjectKind(pictureSheet);
+        if (objectId == 0 && selected != 1 && selected != 2) return kErrPictureCopy;
         SheetObjectHeader* list = SheetObjectList(pictureSheet);
         if (list == nullptr || list->first == nullptr || (list->flags & kObjHeaderHidden) != 0) return kErrPictureCopy;
     }
@@ -329,25 +347,23 @@ ErrCode PictureChunkWrite(uint16_t chunkId, const RangeRecord& range, std::vecto
     PrintJobState& job = PrintJob();
     job.pictureRange = RangeRectFromRecord(r);
     GfxDeviceVector saved = GfxDevice();
-    // The job counts its output in the layer's pages, which the print
-    // ranges' pagination may have left at none: a picture is one page.
-    FmtLayerRecord* layer = FmtLayerCurrent();
-    const uint16_t across = layer != nullptr ? layer->pagesAcross : 0, down = layer != nullptr ? layer->pagesDown : 0;
-    if (layer != nullptr && (across == 0 || down == 0)) layer->pagesAcross = layer->pagesDown = 1;
     GfxDeviceSelect(0, 1);
     int16_t status = chartFlag != 0 ? PrintJobRun(kPrintToPicture, 0x50, 2, 15, 5)
                                     : PrintJobRun(kPrintToPicture, 0x7F, 1, 15, 0);
     GfxDeviceSelect(1, 0);
     GfxDevice() = saved;
-    if (layer != nullptr && layer == FmtLayerCurrent() && (across == 0 || down == 0)) {
-        layer->pagesAcross = across;
-        layer->pagesDown = down;
-    }
     job.pictureRange = RangeRect{};
     ErrCode e = kErrOk;
-    int16_t width = 0, height = 0;
+    uint16_t width = 0, height = 0;
     if (status != kPrintJobPicture || PictureState() == kPictureFailed) e = kErrPictureCopy;
-    if (e == kErrOk) e = PictureRangeSize(r, &width, &height);
+    if (e == kErrOk && chartFlag != 0) {
+        // A chart's picture is its box as the job placed it.
+        width = static_cast<uint16_t>(job.pictureWidth + 1);
+        height = static_cast<uint16_t>(job.pictureHeight + 1);
+        if (job.pictureWidth <= 0 || job.pictureHeight <= 0) e = kErrPictureCopy;
+    } else if (e == kErrOk) {
+        e = PictureRangeSize(r, &width, &height);
+    }
     if (e == kErrOk && (width <= 0 || height <= 0)) e = kErrPictureCopy;
     if (e == kErrOk) {
         const size_t n = JournalSize();
@@ -370,7 +386,7 @@ ErrCode PicturePlayMetafile(const uint8_t* data, uint32_t size, PictureRenderBlo
     PictureInfo info;
     if (render == nullptr || PictureInfoRead(data, size, &info) != kErrOk) return kErrPictureCopy;
     const bool bitmapMode = render->dc != 0;
-    if (info.width <= 0 || info.height <= 0) return kErrPictureCopy;
+    if (info.width == 0 || info.height == 0) return kErrPictureCopy;
     const int w = info.width + std::max(0, info.frame[0] - 1) + std::max(0, info.frame[2] - 1);
     const int h = info.height + std::max(0, info.frame[1] - 1) + std::max(0, info.frame[3] - 1);
     const int64_t xHimetric = int64_t{w} * 2540 / kUnitsAcross;
@@ -393,21 +409,33 @@ ErrCode PicturePlayMetafile(const uint8_t* data, uint32_t size, PictureRenderBlo
     GfxDeviceVector saved = GfxDevice();
     DeviceStatePush();
     GfxDeviceSelect(1, 0);
+    // A bitmap takes the picture scaled on the device, so that the moves
+    // down of a tall picture stay within the device's words; a metafile
+    // keeps the picture's own units.
+    const int dw = bitmapMode && render->dcWidth > 0 ? render->dcWidth : std::min(w, 32767);
+    const int dh = bitmapMode && render->dcHeight > 0 ? render->dcHeight : std::min(h, 32767);
     DeviceRecord rec;
     rec.dc = dc;
-    rec.width = static_cast<int16_t>(w);
-    rec.height = static_cast<int16_t>(h);
-    rec.page = RECT{0, 0, w, h};
+    rec.width = static_cast<int16_t>(dw);
+    rec.height = static_cast<int16_t>(dh);
+    rec.page = RECT{0, 0, dw, dh};
     ErrCode e = DevicePrinterSelect(rec);
     if (e == kErrOk) {
         // The page is the picture: the device's reset and clip take it.
-        Paint().pageWidth = static_cast<int16_t>(w);
-        Paint().pageHeight = static_cast<int16_t>(h);
+        Paint().pageWidth = static_cast<int16_t>(dw);
+        Paint().pageHeight = static_cast<int16_t>(dh);
         GfxDevice().reset();
         Playback play;
         play.p = data;
         play.end = size;
         play.at = kPictureHeaderBytes;
+        if (dw != w || dh != h) {
+            play.scaled = true;
+            play.scaleNum = DevPt(dw, dh);
+            play.scaleX = w;
+            play.scaleY = h;
+            play.Base();
+        }
         bool done = false;
         while (e == kErrOk && !done) e = play.Step(&done);
         while (play.saveDepth > 0) --play.saveDepth, GfxDevice().restore();
@@ -440,16 +468,29 @@ ErrCode PicturePlayBitmap(const uint8_t* data, uint32_t size, PictureRenderBlock
     if (info.width <= 0 || info.height <= 0) return kErrPictureCopy;
     const int units = std::min<int>(info.width, kPictureBitmapMaxWidth) + std::max(0, info.frame[0] - 1) +
                       std::max(0, info.frame[2] - 1);
-    const int unitsDown = std::min<int>(info.height, kPictureBitmapMaxHeight) + std::max(0, info.frame[1] - 1) +
-                          std::max(0, info.frame[3] - 1);
-    const int pw = PixelsAcross(units), ph = PixelsDown(unitsDown);
+    const int unitsDown = info.height + std::max(0, info.frame[1] - 1) + std::max(0, info.frame[3] - 1);
+    int pw = PixelsAcross(units), ph = PixelsDown(unitsDown);
+    // A picture larger than a bitmap can be, or than its packed form in
+    // the largest global block, is drawn whole at a smaller scale.
+    auto packedBytes = [](int64_t w, int64_t h) { return 40 + (w * 24 + 31) / 32 * 4 * h; };
+    if (ph > kPictureBitmapMaxPixels || packedBytes(pw, ph) > GLOBAL_MAX_BYTES) {
+        double k = std::min(1.0, static_cast<double>(kPictureBitmapMaxPixels) / ph);
+        k = std::min(k, std::sqrt(static_cast<double>(GLOBAL_MAX_BYTES - 40) / (3.0 * pw * ph)));
+        int w = std::max(1, static_cast<int>(pw * k)), h = std::max(1, static_cast<int>(ph * k));
+        while (packedBytes(w, h) > GLOBAL_MAX_BYTES && h > 1) {
+            h = std::max(1, h * 99 / 100);
+            w = std::max(1, static_cast<int>(int64_t{pw} * h / ph));
+        }
+        pw = w;
+        ph = h;
+    }
     HDC dc = 0;
-    HBITMAP bitmap = PictureBitmapOpen(pw, ph, MM_ANISOTROPIC, &dc);
+    HBITMAP bitmap = PictureBitmapOpen(pw, ph, MM_TEXT, &dc);
     if (bitmap == 0) return kErrPictureCopy;
-    SetWindowExt(dc, units, unitsDown);
-    SetViewportExt(dc, pw, ph);
     PictureRenderBlock inner;
     inner.dc = dc;
+    inner.dcWidth = static_cast<int16_t>(pw);
+    inner.dcHeight = static_cast<int16_t>(ph);
     ErrCode e = PicturePlayMetafile(data, size, &inner);
     bitmap = PictureBitmapClose(dc);
     if (e != kErrOk) {

@@ -41,6 +41,9 @@ constexpr int kPictureMaxWidth = 5760;
 constexpr int kPictureBitmapMaxWidth = 5761;
 constexpr int kPictureBitmapMaxHeight = 8161;
 constexpr int kPictureMetafileMax = 32766;
+// A bitmap has at most this many pixels each way: a taller picture is drawn
+// whole at the scale that fits (positions on the device stay words).
+constexpr int kPictureBitmapMaxPixels = 32000;
 
 // Tool codes of the drawing layer's picture objects.
 constexpr int kPictureToolMetafile = 117;
@@ -56,12 +59,15 @@ struct PictureRenderBlock {
     HBITMAP bitmap = 0;
     HGLOBAL dib = 0;
     HDC dc = 0;
+    // Bitmap mode: the pixels of dc the whole picture is scaled onto (0:
+    // one pixel a unit).
+    int16_t dcWidth = 0, dcHeight = 0;
     int16_t width = 0, height = 0;   // of the picture played, in pixels
 };
 
 // The decoded header.
 struct PictureInfo {
-    int16_t width = 0, height = 0;
+    uint16_t width = 0, height = 0;
     int16_t frame[4] = {};
     int16_t sheet = -1;
     uint16_t flags = 0;
@@ -125,5 +131,6 @@ int PictureObjectCreate(int toolCode, uint16_t picture, const PicturePasteBlock&
 const char* PictureFaceMap(const char* face);
 
 // The picture size of a range as it is recorded (the columns' pixel span
-// and the rows' print height, each + 1); 9546 for a range wider than 5760.
-ErrCode PictureRangeSize(const RangeRecord& range, int16_t* width, int16_t* height);
+// and the rows' print height, each + 1, the height at most what the header
+// holds); 9546 for a range wider than 5760.
+ErrCode PictureRangeSize(const RangeRecord& range, uint16_t* width, uint16_t* height);

@@ -43,6 +43,8 @@
 #include "platform/kernel/system.h"
 #include "print/breaks.h"
 #include "print/fmthelpers.h"
+#include "print/journal.h"
+#include "display/device/journaltable.h"
 #include "print/preview.h"
 #include "print/printclass.h"
 #include "print/printers.h"
@@ -152,6 +154,13 @@ void LineMetricsLoad(int sheet) {
     j.frameRowHeight = static_cast<int16_t>(h);
 }
 
+// Drawn objects are placed anew from their cells: printing measures them
+// in its own units, the screen again after it.
+void ObjectsReplace() {
+    const PrintObjectHooks& hooks = PrintObjectHooksGet();
+    if (hooks.replace != nullptr) hooks.replace();
+}
+
 // ---- the job's run ----
 
 struct Run {
@@ -173,6 +182,7 @@ struct Run {
     RangeRecord ownRange;
     bool displaySaved = false;
     bool docStarted = false;
+    bool fileRecording = false;   // a picture recorded to a file
     GfxDeviceVector savedVector{};
     bool vectorSaved = false;
     uint16_t savedPageNumbers[kFmtPageNumberWords] = {};
@@ -214,6 +224,11 @@ int16_t Run::Finish(int16_t status) {
         }
     }
     if (j.neutral) PrintNeutralRestore();
+    if (fileRecording) {
+        JournalFileClose();
+        fileRecording = false;
+    }
+    if (destination != kPrintToPicture && j.running && !wasRunning) ObjectsReplace();
     for (PrintLineState*& t : j.lineState) {
         delete t;
         t = nullptr;
@@ -257,6 +272,8 @@ int SizeAndPages() {
     FmtLayerRecord* layer = Layer();
     int32_t across = layer != nullptr ? layer->pagesAcross : 0;
     int32_t down = layer != nullptr ? layer->pagesDown : 0;
+    // A picture is one page, whatever the print ranges' pagination says.
+    if (j.destination == kPrintToPicture) across = down = 1;
     j.firstOutput = std::max<int32_t>(j.pageNumbers[0], j.pageNumbers[2]);
     j.pagesToOutput = PrintPagesToOutput(across, down, j.pageNumbers[2], j.firstOutput, j.pageNumbers[1]);
     return 0;
@@ -399,7 +416,9 @@ int ColumnBandFind(int n, int* first, int* last, int* width) {
     const int c0 = r.startColumn, c1 = r.endColumn;
     int bandStart = c0, band = 0, end = c1 + 1;
     bool follows = false;
-    for (int c = c0 + 1; c <= c1; ++c) {
+    // A picture is one page: the print ranges' breaks do not cut it.
+    const bool picture = PrintJob().running && PrintJob().destination == kPrintToPicture;
+    for (int c = c0 + 1; c <= c1 && !picture; ++c) {
         if (!PrintColumnBreakBefore(sheet, c, r.startRow)) continue;
         if (band == n) {
             end = c;
@@ -459,7 +478,10 @@ int ColumnBandWidthMax(int n, int* width) {
 
 namespace {
 
-bool RowBreak(int sheet, int row, int column) { return PrintRowBreakBefore(sheet, row, column); }
+bool RowBreak(int sheet, int row, int column) {
+    if (PrintJob().destination == kPrintToPicture) return false;
+    return PrintRowBreakBefore(sheet, row, column);
+}
 
 // The height the page's rows take from (range, sheet, row) on, up to the
 // next row page break.
@@ -721,7 +743,7 @@ int RowUsedRight(int sheet, int row, int c0, int c1) {
 void PrintObjectExtents(int optionBits) {
     FmtLayerRecord* layer = Layer();
     g_extents.reset();
-    if (layer == nullptr) return;
+    if (layer == nullptr || layer->printRanges[0] == nullptr) return;
     const int what = layer->page.bytes[FmtPage::kPrintWhatByte] & FmtPage::kPrintWhatMask;
     if ((what != 1 && what != 2) || (optionBits & 0x20) == 0) return;
     g_extents.reset(new (std::nothrow) ObjectExtents);
@@ -729,9 +751,27 @@ void PrintObjectExtents(int optionBits) {
         FmtMessage(kMsgNoMemory);
         return;
     }
-    // Drawn objects are not kept on sheets yet: none reaches anywhere.
     std::fill(std::begin(g_extents->lastRow), std::end(g_extents->lastRow), int16_t{-1});
     std::fill(std::begin(g_extents->lastColumn), std::end(g_extents->lastColumn), int16_t{-1});
+    const RangeRect r = RangeRectFromRecord(*layer->printRanges[0]);
+    const int current = FmtCurrentSheet();
+    for (int s = r.startSheet; s <= r.endSheet; ++s) {
+        if (SheetLockedInView(s)) continue;
+        if (!SheetSelect(s)) {
+            FmtMessage(kMsgNoMemory);
+            break;
+        }
+        SheetObjectHeader* list = SheetObjectList(s);
+        if (list == nullptr || (list->flags & kObjHeaderHidden) != 0) continue;
+        for (const DrawObject* o = list->first; o != nullptr; o = o->next) {
+            const RangeRect cells = DrawObjectCellRange(o);
+            if (RangeRectIsNone(cells)) continue;
+            g_extents->lastRow[s] = std::max<int16_t>(g_extents->lastRow[s], static_cast<int16_t>(cells.endRow));
+            g_extents->lastColumn[s] =
+                std::max<int16_t>(g_extents->lastColumn[s], static_cast<int16_t>(cells.endColumn));
+        }
+    }
+    if (current >= 0) SheetSelect(current);
 }
 
 RangeRecord* PrintUsedAreaRanges(int) {
@@ -821,8 +861,31 @@ void PrintNeutralRestore() {
 }
 
 int SelectedObjectsRange(int) {
-    // Drawn objects are not kept on sheets yet, so no chart is selected.
-    return kMsgNoChart;
+    FmtLayerRecord* layer = Layer();
+    const int sheet = FmtCurrentSheet();
+    SheetObjectHeader* list = sheet >= 0 ? SheetObjectList(sheet) : nullptr;
+    if (layer == nullptr || list == nullptr || list->first == nullptr) return kMsgNoChart;
+    // The cells the selected objects cover, all of them.
+    RangeRect cover;
+    bool any = false;
+    for (const DrawObject* o = list->first; o != nullptr; o = o->next) {
+        if ((o->state & 1) == 0) continue;
+        const RangeRect c = DrawObjectCellRange(o);
+        if (RangeRectIsNone(c)) continue;
+        if (!any) {
+            cover = c;
+            any = true;
+            continue;
+        }
+        cover.startColumn = std::min(cover.startColumn, c.startColumn);
+        cover.startRow = std::min(cover.startRow, c.startRow);
+        cover.endColumn = std::max(cover.endColumn, c.endColumn);
+        cover.endRow = std::max(cover.endRow, c.endRow);
+    }
+    if (!any) return kMsgNoChart;
+    cover.startSheet = cover.endSheet = static_cast<uint8_t>(sheet);
+    FmtPageRangePut(&layer->page, FmtPage::kPrintRange, cover);
+    return 0;
 }
 
 // ---- the walk ----
@@ -973,7 +1036,9 @@ int16_t Run::Go() {
     j.subject = static_cast<int16_t>(subject);
     j.chartMode = static_cast<int16_t>(chartMode);
     j.copiesMade = 0;
-    j.recordingPicture = false;
+    // A picture recorded into memory has no header or footer.
+    j.recordingPicture = destination == kPrintToPicture && PictureState() != kPictureIdle;
+    j.pictureDepth = 0;
     j.hTranslated = false;
     j.headerSheet = startSheet;
     FmtLayerRecord* layer = Layer();
@@ -1182,8 +1247,19 @@ int16_t Run::Go() {
             return Finish(kPrintJobPicture);
         }
     }
-    // 19. The used areas.
+    // 17. A picture recorded to a file: the file word and the page set-up
+    // begin it.
+    if (destination == kPrintToPicture && !j.recordingPicture) {
+        JournalAttrsForget();
+        if (JournalFileBegin(j.outputName, j.availWidth, j.availHeight, j.page.bytes) != 0) {
+            JournalFileClose();
+            return Finish(kPrintJobCancelled);
+        }
+        fileRecording = true;
+    }
+    // 19. The used areas; the drawn objects are measured in the job's units.
     PageCopy();
+    if (destination != kPrintToPicture) ObjectsReplace();
     if (subject == 1 && destination != kPrintToPicture) {
         const int what = j.page.bytes[FmtPage::kPrintWhatByte] & FmtPage::kPrintWhatMask;
         if (what == 1 || what == 2) {
@@ -1211,6 +1287,9 @@ int16_t Run::Go() {
         PreviewClose();
         (void)r;
         status = kPrintJobCancelled;
+    } else if (fileRecording) {
+        JournalFileClose();
+        fileRecording = false;
     }
     return Finish(status);
 }

@@ -82,7 +82,8 @@ struct PrintJobState {
     int16_t previewCommand = 0;
     bool previewStopped = false;  // slot 22 stopped the page loop
     int32_t firstShown = 1;     // first page the preview shows
-    int16_t pictureWidth = 0, pictureHeight = 0;
+    int16_t pictureWidth = 0, pictureHeight = 0;   // a chart's box (ChartPagePlace)
+    int32_t pictureDepth = 0;   // how far a tall picture moved the device down
     bool hTranslated = false;   // PageBegin moved the device across
     bool recordingPicture = false;  // a picture recorded into memory: no header or footer
     bool neutral = false;       // PrintNeutralSetup holds the set-up

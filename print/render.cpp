@@ -155,12 +155,6 @@ int ColumnsSpan(int sheet, int first, int end) {
     return x;
 }
 
-int RowsSpan(int sheet, int first, int end) {
-    int y = 0;
-    for (int r = first; r < end && r <= kMaxRow; ++r) y += RowHeight(sheet, r);
-    return y;
-}
-
 bool TitleColumnsOf(int* first, int* last) {
     RangeRect r = FmtPageRangeGet(Page(), FmtPage::kBorderColumns);
     if (r.startRow == 0xFFFF || r.endRow == 0xFFFF) return false;
@@ -974,31 +968,68 @@ int PrintFrameColumnRow(int firstColumn, int lastColumn, int y) {
     return h;
 }
 
-void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow, int areaKind, int subject, int) {
+namespace {
+PrintObjectHooks g_objectHooks;
+}  // namespace
+
+void PrintObjectHooksSet(const PrintObjectHooks& hooks) { g_objectHooks = hooks; }
+const PrintObjectHooks& PrintObjectHooksGet() { return g_objectHooks; }
+
+int PrintObjectFlags(int optionBits) {
+    // The region painter's flags as the print engine passes them: 1104 for
+    // the one page of option 0x10 alone, 80 for every other job.
+    return ((optionBits & kPrintOptObjects) == 0 || (optionBits & kPrintOptObjectsStored) != 0) ? 80 : 1104;
+}
+
+void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow, int areaKind, int subject,
+                      int optionBits) {
     SheetObjectHeader* list = SheetObjectList(g_block.sheet);
-    if (list == nullptr || (list->flags & kObjHeaderHidden)) return;
+    if (g_objectHooks.draw == nullptr || list == nullptr || list->first == nullptr ||
+        (list->flags & kObjHeaderHidden))
+        return;
+    if (lastColumn < firstColumn || lastRow < firstRow) return;
     GfxDeviceVector& dev = GfxDevice();
+    const Block::Area& a = g_block.areas[std::clamp(areaKind, 0, 8)];
     if (subject == 1) {
+        // The area's clip outlasts the save and restore each object is
+        // drawn in: it is the device's viewport until the area is done.
         dev.save();
-        const Block::Area& a = g_block.areas[std::clamp(areaKind, 0, 8)];
-        dev.clipSet(a.left, a.top, a.right, a.bottom);
+        dev.viewport(a.left, a.top, a.right, a.bottom, -1);
+        dev.clipApply();
     }
-    for (DrawObject* o = list->first; o != nullptr; o = o->next) {
-        RangeRect r = DrawObjectCellRange(o);
-        if (r.startColumn > lastColumn || r.endColumn < firstColumn || r.startRow > lastRow || r.endRow < firstRow)
-            continue;
-        const int16_t at[2] = {static_cast<int16_t>(firstColumn), static_cast<int16_t>(firstRow)};
-        dev.objectPicture(o, at);
-    }
+    // A chart printed alone was placed by ChartPagePlace: its first cell
+    // is the origin of the transform.
+    PrintDrawObjectsInRange(g_block.sheet, firstRow, firstColumn, lastRow, lastColumn, subject == 1 ? a.left : 0,
+                            subject == 1 ? a.top : 0, PrintObjectFlags(optionBits));
     if (subject == 1) dev.restore();
     dev.clipApply();
+}
+
+void PrintDrawObjectsInRange(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn, int x, int y,
+                             int flags) {
+    SheetObjectHeader* list = SheetObjectList(sheet);
+    if (g_objectHooks.draw == nullptr || list == nullptr || list->first == nullptr) return;
+    PrintObjectArea area;
+    area.sheet = sheet;
+    area.firstColumn = std::clamp(firstColumn, 0, kColumns - 1);
+    area.lastColumn = std::clamp(lastColumn, 0, kColumns - 1);
+    area.firstRow = std::clamp(firstRow, 0, int{kMaxRow});
+    area.lastRow = std::clamp(lastRow, 0, int{kMaxRow});
+    area.originColumn = area.firstColumn;
+    area.originRow = area.firstRow;
+    area.x = x;
+    area.y = y;
+    area.zoom = PrintJob().zoom != 0 ? PrintJob().zoom : 64;
+    g_objectHooks.draw(list, area, flags);
 }
 
 int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, int firstColumn, int endRow,
                      int nextBandColumn) {
     if (!PageInRange()) return pageState;
     PrintJobState& job = PrintJob();
-    PrintUnitsSet();
+    // A chart printed alone stands on the transform ChartPagePlace left on
+    // the page's units.
+    if (subject != 2) PrintUnitsSet();
     Block& b = g_block;
     b.picture = job.destination == kPrintToPicture;
     if (b.picture && Dev().printState == 2) {
@@ -1040,25 +1071,43 @@ int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, i
         if (titleObjects)
             PrintAreaObjects(b.bandFirst, tr0, b.bandEnd - 1, tr1, kPrintAreaTitleRows, subject, optionBits);
     }
-    int last = std::min(endRow, kMaxRow + 1) - 1;
-    const int bodyTop = y;
+    const int last = std::min(endRow, kMaxRow + 1) - 1;
+    int bodyTop = y;
+    // The body's objects: over the area's columns and its rows drawn.
+    auto bodyObjects = [&](int fromRow, int toRow, int top, int bottom) {
+        b.areas[kPrintAreaBody] = Block::Area{bandX, top, bandRight, bottom};
+        b.areas[kPrintAreaTitleColumns] = Block::Area{b.cellsX, top, bandX, bottom};
+        if (b.titleFirst >= 0 && subject == 1 && !titleObjects)
+            PrintAreaObjects(b.titleFirst, fromRow, b.titleLast, toRow, kPrintAreaTitleColumns, subject, optionBits);
+        if (subject == 2 || titleObjects)
+            PrintAreaObjects(b.bandFirst, fromRow, b.bandEnd - 1, toRow, kPrintAreaBody, subject, optionBits);
+    };
+    int stretchFirst = firstRow;
     if (subject == 1 && firstRow <= last) {
         BlockBegin(y, false);
         for (int r = firstRow; r <= last; ++r) {
-            if (b.picture && y > kPrintPictureLimit) {
-                last = r - 1;
-                break;
+            if (b.picture && y > kPrintPictureStretch && r > stretchFirst) {
+                // A tall picture: positions are words, so the rows so far
+                // are closed and their objects drawn, and the device moves
+                // down under them; the next rows count from 0 again.
+                PrintRowRender(r, y, b.bandFirst, b.bandEnd, stretchFirst, r - 1);
+                bodyObjects(stretchFirst, r - 1, bodyTop, y);
+                job.pictureDepth += y;
+                GfxDevice().translate(0, y);
+                y = bodyTop = 0;
+                stretchFirst = r;
+                BlockBegin(y, false);
             }
-            y += PrintRowRender(r, y, b.bandFirst, b.bandEnd, firstRow, last);
+            if (b.picture && job.pictureDepth + y >= kPrintPictureLimit) {
+                PrintRowRender(r, y, b.bandFirst, b.bandEnd, stretchFirst, r - 1);
+                bodyObjects(stretchFirst, r - 1, bodyTop, y);
+                return y;
+            }
+            y += PrintRowRender(r, y, b.bandFirst, b.bandEnd, stretchFirst, last);
         }
-        PrintRowRender(last + 1, y, b.bandFirst, b.bandEnd, firstRow, last);
+        PrintRowRender(last + 1, y, b.bandFirst, b.bandEnd, stretchFirst, last);
     }
-    b.areas[kPrintAreaBody] = Block::Area{bandX, bodyTop, bandRight, y};
-    b.areas[kPrintAreaTitleColumns] = Block::Area{b.cellsX, bodyTop, bandX, y};
-    if (b.titleFirst >= 0 && subject == 1 && !titleObjects)
-        PrintAreaObjects(b.titleFirst, firstRow, b.titleLast, last, kPrintAreaTitleColumns, subject, optionBits);
-    if (subject == 2 || titleObjects)
-        PrintAreaObjects(b.bandFirst, firstRow, b.bandEnd - 1, last, kPrintAreaBody, subject, optionBits);
+    bodyObjects(stretchFirst, last, bodyTop, y);
     return y;
 }
 
@@ -1066,22 +1115,42 @@ int PrintBlockRender(int optionBits, int subject, int pageState, int firstRow, i
 
 namespace {
 
-// The selected chart of the sheet, null when none is.
-const DrawObject* SelectedChart(int sheet) {
-    SheetObjectHeader* list = SheetObjectList(sheet);
-    if (list == nullptr) return nullptr;
-    for (const DrawObject* o = list->first; o != nullptr; o = o->next) {
-        if (o->kind == kDrawKindChart && (o->state & 1)) return o;
-    }
-    return nullptr;
-}
-
 int16_t Fit16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, 1, 32767)); }
+constexpr int kChartFrameAir = 1;   // page units around a chart's box
 
 }  // namespace
 
+bool PrintSelectedObjectsBox(int sheet, const RangeRect& cells, int* left, int* top, int* right, int* bottom) {
+    SheetObjectHeader* list = SheetObjectList(sheet);
+    if (list == nullptr || g_objectHooks.box == nullptr) return false;
+    PrintObjectArea area;
+    area.sheet = sheet;
+    area.originColumn = area.firstColumn = cells.startColumn;
+    area.originRow = area.firstRow = cells.startRow;
+    area.lastColumn = cells.endColumn;
+    area.lastRow = cells.endRow;
+    area.zoom = PrintJob().zoom != 0 ? PrintJob().zoom : 64;
+    // The box starts empty: 32000 for the least and -32000 for the greatest.
+    int l = 32000, t = 32000, r = -32000, b = -32000;
+    for (DrawObject* o = list->first; o != nullptr; o = o->next) {
+        if ((o->state & 1) == 0) continue;   // selected
+        int ol, ot, orr, ob;
+        if (!g_objectHooks.box(list, o, area, &ol, &ot, &orr, &ob)) continue;
+        l = std::min(l, ol);
+        t = std::min(t, ot);
+        r = std::max(r, orr);
+        b = std::max(b, ob);
+    }
+    if (r <= l || b <= t) return false;
+    *left = l;
+    *top = t;
+    *right = r;
+    *bottom = b;
+    return true;
+}
+
 void ChartPagePlace(int chartMode, int optionBits, int destination) {
-    const PrintJobState& job = PrintJob();
+    PrintJobState& job = PrintJob();
     const bool picture = destination == kPrintToPicture;
     const FmtLayerRecord* layer = FmtLayerCurrent();
     int header = 0, footer = 0;
@@ -1089,17 +1158,24 @@ void ChartPagePlace(int chartMode, int optionBits, int destination) {
         if (layer->header[0] != 0) header = 3 * job.lineHeight;
         if (layer->footer[0] != 0) footer = 3 * job.lineHeight;
     }
+    if ((optionBits & kPrintOptObjects) == 0) return;
     const int sheet = std::max(0, FmtCurrentSheet());
-    const DrawObject* chart = (optionBits & kPrintOptObjects) ? SelectedChart(sheet) : nullptr;
-    if (chart == nullptr) return;
+    // The chart's cells are the job's range; its box is measured from the
+    // first of them.
+    const RangeRect cells = FmtPageRangeGet(Page(), FmtPage::kPrintRange);
+    int x0, y0, x1, y1;
+    if (!PrintSelectedObjectsBox(sheet, cells, &x0, &y0, &x1, &y1)) return;
+    // The frame's line lies on the box's edge: half of it is outside, and
+    // a page filled to its edge would lose it.
+    x0 -= kChartFrameAir;
+    y0 -= kChartFrameAir;
+    x1 += kChartFrameAir;
+    y1 += kChartFrameAir;
+    const int width = x1 - x0, height = y1 - y0;
+    job.pictureWidth = static_cast<int16_t>(std::clamp(width, 1, 32767));
+    job.pictureHeight = static_cast<int16_t>(std::clamp(height, 1, 32767));
     GfxDeviceVector& dev = GfxDevice();
     dev.translate(0, header);
-    // The chart's place: the cells its anchors cover.
-    RangeRect r = DrawObjectCellRange(chart);
-    const int x0 = ColumnsSpan(sheet, 0, r.startColumn), y0 = RowsSpan(sheet, 0, r.startRow);
-    const int width = ColumnsSpan(sheet, r.startColumn, r.endColumn + 1);
-    const int height = RowsSpan(sheet, r.startRow, r.endRow + 1);
-    if (width <= 0 || height <= 0) return;
     // Sizes in thousandths of an inch.
     const FmtPageLayout& page = Page();
     const int64_t chartW = int64_t{width} * 1000 / 80, chartH = int64_t{height} * 1000 / 72;
@@ -1109,23 +1185,24 @@ void ChartPagePlace(int chartMode, int optionBits, int destination) {
                            FmtPageWord(page, FmtPage::kMarginBottom) - int64_t{header + footer} * 1000 / 72;
     auto halfAcross = [](int64_t spare) { return spare > 0 ? static_cast<int>(spare / 2 * 80 / 1000) : 0; };
     auto halfDown = [](int64_t spare) { return spare > 0 ? static_cast<int>(spare / 2 * 72 / 1000) : 0; };
-    switch (chartMode) {
-        case 5: dev.translate(halfAcross(availW - chartW), halfDown(availH - chartH)); break;
-        case 6:
-            if (availW > 0 && availH > 0)
-                dev.scale(DevPt(Fit16(availW), Fit16(availH)), Fit16(chartW), Fit16(chartH));
-            break;
-        case 7: {
-            if (availW <= 0 || availH <= 0) break;
-            // The smaller of the two ratios for both, the other way centred.
-            const bool byWidth = availW * chartH <= availH * chartW;
-            const int64_t n = byWidth ? availW : availH, d = byWidth ? chartW : chartH;
-            if (byWidth) dev.translate(0, halfDown(availH - chartH * n / d));
-            else dev.translate(halfAcross(availW - chartW * n / d), 0);
-            dev.scale(DevPt(Fit16(n), Fit16(n)), Fit16(d), Fit16(d));
-            break;
+    if (chartW > 0 && chartH > 0 && !picture) {
+        switch (chartMode) {
+            case 5: dev.translate(halfAcross(availW - chartW), halfDown(availH - chartH)); break;
+            case 6:
+                if (availW > 0 && availH > 0) dev.scale(DevPt(Fit16(availW), Fit16(availH)), Fit16(chartW), Fit16(chartH));
+                break;
+            case 7: {
+                if (availW <= 0 || availH <= 0) break;
+                // The smaller of the two ratios for both, the other way centred.
+                const bool byWidth = availW * chartH <= availH * chartW;
+                const int64_t n = byWidth ? availW : availH, d = byWidth ? chartW : chartH;
+                if (byWidth) dev.translate(0, halfDown(availH - chartH * n / d));
+                else dev.translate(halfAcross(availW - chartW * n / d), 0);
+                dev.scale(DevPt(Fit16(n), Fit16(n)), Fit16(d), Fit16(d));
+                break;
+            }
+            default: break;
         }
-        default: break;
     }
     dev.translate(-x0, -y0);
 }

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "display/objects/objects.h"
+
 // Option bits of the job that the renderer reads.
 constexpr int kPrintOptTitleGrid = 0x70;    // any: grid and objects over the title areas
 constexpr int kPrintOptObjects = 0x10;
@@ -25,8 +27,11 @@ constexpr int kPrintAreaCorner = 2;
 constexpr int kPrintAreaBody = 4;
 constexpr int kPrintAreaTitleColumns = 8;
 
-// A picture adds no rows below this position.
-constexpr int kPrintPictureLimit = 8161;
+// A picture's positions stay words: past this depth its rows go on under
+// a device moved down by what was drawn; and it adds no rows once its
+// depth reaches the largest height its header holds.
+constexpr int kPrintPictureStretch = 8161;
+constexpr int kPrintPictureLimit = 65000;
 
 // Line types of PrintHLine and PrintVLine: the kind in the low two bits,
 // the pen style (0-7) in bits 4-6, the palette colour in bits 8-15.
@@ -62,8 +67,49 @@ void PrintAreaObjects(int firstColumn, int firstRow, int lastColumn, int lastRow
 // height of the frame row.
 int PrintFrameColumnRow(int firstColumn, int lastColumn, int y);
 
-// Places the chart of the current sheet on the page (modes 5, 6, 7).
+// Places the selected chart of the current sheet on the page: mode 0 at
+// the page's origin (a picture), 5 actual size centred, 6 stretched over
+// the printable area, 7 the largest size that keeps its proportions,
+// centred the other way. The chart's box (page units) is kept in the job's
+// picture size.
 void ChartPagePlace(int chartMode, int optionBits, int destination);
+
+// The drawn objects of an area, as the drawing layer (which lies above
+// printing) draws them at the page's scale: the cells the area covers, the
+// cell its geometry measures from and where that cell stands on the page.
+struct PrintObjectArea {
+    int sheet = 0;
+    int originColumn = 0, originRow = 0;
+    int firstColumn = 0, firstRow = 0, lastColumn = 255, lastRow = 8191;
+    int x = 0, y = 0;       // page position of the origin cell's corner
+    int zoom = 64;          // ScaleByZoom's factor
+};
+struct PrintObjectHooks {
+    // Draws the objects of the list that lie over the area's cells through
+    // the current device, back to front; flags are the region painter's.
+    void (*draw)(SheetObjectHeader* list, const PrintObjectArea& area, int flags) = nullptr;
+    // The box an object covers in page units, measured from the area's
+    // origin cell at (0, 0); false when it has none. The object's place on
+    // the screen is left as it was.
+    bool (*box)(SheetObjectHeader* list, DrawObject* object, const PrintObjectArea& area, int* left, int* top,
+                int* right, int* bottom) = nullptr;
+    // Every drawn object of the open files is placed anew from its cells
+    // (before and after a job: printing measures them in its own units).
+    void (*replace)() = nullptr;
+};
+void PrintObjectHooksSet(const PrintObjectHooks& hooks);
+const PrintObjectHooks& PrintObjectHooksGet();
+// Draws the drawn objects of the sheet that lie over the cells through the
+// current device in the page's units: the range's first cell stands at
+// (x, y), so the origin moves by the rows above it and the columns left of
+// it. Nothing when the sheet has none.
+void PrintDrawObjectsInRange(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn, int x, int y,
+                             int flags);
+// The draw flags of the renderer's object pass for the job's option bits.
+int PrintObjectFlags(int optionBits);
+// The box (page units from the first cell of cells) of the objects
+// selected on the sheet; false when none is selected or measured.
+bool PrintSelectedObjectsBox(int sheet, const RangeRect& cells, int* left, int* top, int* right, int* bottom);
 // The print colour tables: 256 entries of red, green, blue and the byte 2.
 const uint8_t* PrintColourTable();
 const uint8_t* PrintGreyTable();

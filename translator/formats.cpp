@@ -81,16 +81,25 @@ constexpr uint8_t kColours5[66] = {
     0x58, 0x37, 0xF5, 0xF3, 0xF1, 0xF0, 0xF9, 0x8F, 0xB9, 0xF6, 0xA4, 0xA3, 0xD1, 0xFE, 0xF8, 0xDF,
     0xFF, 0x0F,
 };
+// The 4-bit colour codes borders take, by the same indexes.
+constexpr uint8_t kBorderCodes4[32] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0, 8, 8, 8, 8, 8, 255,
+};
+constexpr uint8_t kBorderCodes5[66] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15, 12, 1, 14, 12, 15, 13, 14,
+    10, 6, 5, 7, 12, 8, 13, 4, 7, 7, 1, 1, 14, 14, 14, 1, 4, 14, 11, 15, 15, 15, 15, 15, 10, 13, 9, 8, 8, 12, 12, 15,
+    0, 1,
+};
 constexpr uint16_t kColourAutomatic = 0x7FFF;
 
-uint8_t HostColour(uint16_t index) {
+uint8_t FixedColour(uint16_t index) {
     if (R().version == 5) return kColours5[index < 66 ? index : 14];
     return kColours4[index < 32 ? index : 14];
 }
 
 }  // namespace
 
-uint8_t ForeignColourHost(uint16_t index) { return HostColour(index); }
+uint8_t ForeignColourHost(uint16_t index) { return FixedColour(index); }
 
 namespace {
 
@@ -100,13 +109,20 @@ struct FormatEntry {
     uint16_t index;      // the FORMAT record's (version 5)
 };
 
+// A cell format in file order, as converted.
 struct CellFormat {
     uint16_t format;
     uint8_t locked;
     uint16_t style;      // the style pool's record, 0 for none
+    uint16_t parent;     // the style format it derives from
+    uint8_t align;       // the file's horizontal alignment code
+    uint8_t orientation;
+    uint8_t plain;       // takes every attribute from its parent style
+    uint8_t isStyle;
 };
 
-// A font in the program's font table: its number and underline style.
+// A font in the program's font table: its number, underline style and
+// the description it was found by (a turned copy is looked up from it).
 struct FontEntry {
     uint16_t id;
     uint8_t underline;
@@ -114,6 +130,25 @@ struct FontEntry {
 constexpr uint16_t kFontsMax = 512;
 constexpr uint32_t kFontDescBytes = 49;
 constexpr uint32_t kFontFaceMax = 31;
+constexpr uint32_t kFontEscapement = 4;
+constexpr uint32_t kFontOrientation = 6;
+constexpr uint32_t kFontOrientationCode = 8;
+
+// Colour indexes: 8 fixed ones and up to 120 of a palette.
+constexpr uint16_t kColoursMax = 128;
+constexpr uint16_t kPaletteFirst = 8;
+
+// A user style and the cell formats that take it whole.
+struct StyleUse {
+    uint16_t xf;
+    uint16_t uses;
+    uint32_t word;       // of the named style made for it, 0 until then
+};
+constexpr uint16_t kStyleUsesMax = 256;
+constexpr uint16_t kNamedStylesMax = 16;
+
+// A version-2 cell's look by its font and alignment byte.
+constexpr uint16_t kVersion2Looks = 4 * 128;
 
 struct Pending {
     bool open = false;
@@ -128,15 +163,22 @@ struct Formats {
     CellFormat cells[kCellFormatsMax];
     uint16_t cellCount = 0;
     FontEntry fonts[kFontsMax];
+    uint8_t fontDescs[kFontsMax][kFontDescBytes];
     uint16_t fontCount = 0;
-    uint16_t version2Styles[4] = {};   // by the font index of the attribute bytes
+    uint16_t colours[kColoursMax];     // host colour, border code above
+    uint16_t colourCount = 0;
+    StyleUse uses[kStyleUsesMax];
+    uint16_t useCount = 0;
+    bool stylesChosen = false;
+    uint16_t namedStyles = 0;
+    uint16_t version2Styles[kVersion2Looks] = {};
     Pending pending;
     // The pieces, loaded once a run (upper case, as the texts are given).
     char pieces[21][16];
     char general[16];
     char markerA[16];
     char markerB[16];
-    char colours[8][16];
+    char colours8[8][16];
     char hidden[16];
     char components[3][4][16];
     bool loaded = false;
@@ -161,7 +203,7 @@ void LoadTexts() {
     Load(f.general, kTextGeneral);
     Load(f.markerA, kTextMarkerA);
     Load(f.markerB, kTextMarkerB);
-    for (int c = 0; c < 8; ++c) Load(f.colours[c], static_cast<uint16_t>(kTextColours + c));
+    for (int c = 0; c < 8; ++c) Load(f.colours8[c], static_cast<uint16_t>(kTextColours + c));
     Load(f.hidden, kTextHidden);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < kComponents[i].count; ++j) Load(f.components[i][j], kComponents[i].texts[j]);
@@ -208,9 +250,9 @@ const char* Section(const char* p, char* out, uint32_t* n, bool* colour) {
         if (At(p, f.pieces[kOpen])) {
             p += std::strlen(f.pieces[kOpen]);
             for (int c = 0; c < 8; ++c) {
-                if (!At(p, f.colours[c])) continue;
+                if (!At(p, f.colours8[c])) continue;
                 *colour = true;
-                p += std::strlen(f.colours[c]);
+                p += std::strlen(f.colours8[c]);
                 if (At(p, f.pieces[kClose])) p += std::strlen(f.pieces[kClose]);
                 break;
             }
@@ -338,13 +380,40 @@ uint8_t ColumnOf(uint32_t cell) { return static_cast<uint8_t>(cell >> 24); }
 
 }  // namespace
 
+namespace {
+
+// The colour table of the version, before a palette changes it.
+void ColoursReset() {
+    Formats& f = F();
+    const bool v5 = R().version == 5;
+    f.colourCount = v5 ? 66 : 32;
+    for (uint16_t i = 0; i < f.colourCount; ++i) {
+        uint8_t code = v5 ? kBorderCodes5[i] : kBorderCodes4[i];
+        f.colours[i] = static_cast<uint16_t>(FixedColour(i) | (code << 8));
+    }
+}
+
+// An index past the table is read as 14.
+uint16_t ColourEntry(uint16_t index) {
+    const Formats& f = F();
+    return f.colours[index < f.colourCount ? index : 14];
+}
+uint8_t HostColour(uint16_t index) { return static_cast<uint8_t>(ColourEntry(index)); }
+uint8_t BorderColour(uint16_t index) { return static_cast<uint8_t>((ColourEntry(index) >> 8) & 0x1F); }
+
+}  // namespace
+
 void FormatsReset(bool workbookOfVersion5) {
     Formats& f = F();
     f.count = 0;
     f.cellCount = 0;
     f.fontCount = 0;
+    f.useCount = 0;
+    f.stylesChosen = false;
+    f.namedStyles = 0;
     for (uint16_t& style : f.version2Styles) style = 0xFFFF;
     f.pending.open = false;
+    ColoursReset();
     if (workbookOfVersion5) {
         for (uint16_t i = 0; i < kVersion5Builtins; ++i) {
             Append(static_cast<uint8_t>(kBuiltins5[i] & 0x7F), static_cast<uint8_t>(kBuiltins5[i] >> 8), i);
@@ -440,26 +509,241 @@ Err FontRecord(const Body& b) {
     AddinFar far = DataFar() + kDataNote;
     uint16_t id = Lo(Host(435, {Lo(far), Hi(far), 1}));
     if (id == 0xFFFF) return kErrMemory;
+    std::memcpy(f.fontDescs[f.fontCount], desc, kFontDescBytes);
     f.fonts[f.fontCount++] = FontEntry{id, underline};
     return kOk;
 }
 
 namespace {
 
-// The style record of a cell format with the file's font f: the font's
-// number and underline style, the automatic pattern colours, no pattern.
-Err StyleOfFont(uint16_t font, uint16_t* style) {
+// A cell format of any version, field by field.
+struct Xf {
+    uint16_t font = 0;
+    uint16_t format = 0;
+    bool locked = true;
+    bool isStyle = false;
+    uint16_t parent = 0;
+    uint8_t align = 0;
+    uint8_t wrap = 0;
+    uint8_t vertical = 2;
+    uint8_t orientation = 0;
+    uint8_t used = 0;          // the six attribute-used flags
+    uint8_t pattern = 0;
+    uint16_t fore = 0;
+    uint16_t back = 0;
+    // Top, left, bottom, right.
+    uint8_t lines[4] = {};
+    uint16_t lineColours[4] = {};
+};
+enum Side { kTop = 0, kLeft = 1, kBottom = 2, kRight = 3 };
+
+uint16_t AutomaticFore() { return R().version == 5 ? 64 : 24; }
+uint16_t AutomaticBack() { return R().version == 5 ? 65 : 25; }
+
+Xf XfDefaults() {
+    Xf x;
+    x.fore = AutomaticFore();
+    x.back = AutomaticBack();
+    for (uint16_t& c : x.lineColours) c = AutomaticFore();
+    return x;
+}
+
+// Word 6 of versions 3 and 4: pattern and its two colours; words 8 and 10
+// the borders, a style and a colour each.
+void PatternAndBorders34(const Body& b, Xf* x) {
+    uint16_t w6 = b.U16(6), w8 = b.U16(8), w10 = b.U16(10);
+    x->pattern = w6 & 0x3F;
+    x->fore = (w6 >> 6) & 0x1F;
+    x->back = (w6 >> 11) & 0x1F;
+    x->lines[kTop] = w8 & 7;
+    x->lineColours[kTop] = (w8 >> 3) & 0x1F;
+    x->lines[kLeft] = (w8 >> 8) & 7;
+    x->lineColours[kLeft] = (w8 >> 11) & 0x1F;
+    x->lines[kBottom] = w10 & 7;
+    x->lineColours[kBottom] = (w10 >> 3) & 0x1F;
+    x->lines[kRight] = (w10 >> 8) & 7;
+    x->lineColours[kRight] = (w10 >> 11) & 0x1F;
+}
+
+// False when the record is too short for its version's fields.
+bool XfRead(const Body& b, Xf* x) {
+    *x = XfDefaults();
+    switch (R().version) {
+    case 2: {
+        if (!b.Has(0, 4)) return false;
+        x->font = b.U8(0);
+        x->format = b.U8(2) & 0x3F;
+        x->locked = (b.U8(2) & 0x40) != 0;
+        uint8_t a = b.U8(3);
+        x->align = a & 7;
+        // Borders are thin lines; the shading has no like here.
+        x->lines[kLeft] = (a & 0x08) ? 1 : 0;
+        x->lines[kRight] = (a & 0x10) ? 1 : 0;
+        x->lines[kTop] = (a & 0x20) ? 1 : 0;
+        x->lines[kBottom] = (a & 0x40) ? 1 : 0;
+        x->used = 0x3F;
+        return true;
+    }
+    case 3: {
+        if (!b.Has(0, 12)) return false;
+        x->font = b.U8(0);
+        x->format = b.U8(1);
+        uint16_t w2 = b.U16(2), w4 = b.U16(4);
+        x->locked = (w2 & 1) != 0;
+        x->isStyle = (w2 & 4) != 0;
+        x->used = static_cast<uint8_t>(w2 >> 10);
+        x->align = w4 & 7;
+        x->wrap = (w4 >> 3) & 1;
+        x->parent = w4 >> 4;
+        PatternAndBorders34(b, x);
+        return true;
+    }
+    case 4: {
+        if (!b.Has(0, 12)) return false;
+        x->font = b.U8(0);
+        x->format = b.U8(1);
+        uint16_t w2 = b.U16(2), w4 = b.U16(4);
+        x->locked = (w2 & 1) != 0;
+        x->isStyle = (w2 & 4) != 0;
+        x->parent = w2 >> 4;
+        x->align = w4 & 7;
+        x->wrap = (w4 >> 3) & 1;
+        x->vertical = (w4 >> 4) & 3;
+        x->orientation = (w4 >> 6) & 3;
+        x->used = static_cast<uint8_t>(w4 >> 10);
+        PatternAndBorders34(b, x);
+        return true;
+    }
+    default: {
+        if (!b.Has(0, 16)) return false;
+        x->font = b.U16(0);
+        x->format = b.U16(2);
+        uint16_t w4 = b.U16(4), w6 = b.U16(6), w8 = b.U16(8), w10 = b.U16(10), w12 = b.U16(12), w14 = b.U16(14);
+        x->locked = (w4 & 1) != 0;
+        x->isStyle = (w4 & 4) != 0;
+        x->parent = w4 >> 4;
+        x->align = w6 & 7;
+        x->wrap = (w6 >> 3) & 1;
+        x->vertical = (w6 >> 4) & 7;
+        x->orientation = (w6 >> 8) & 3;
+        x->used = static_cast<uint8_t>(w6 >> 10);
+        x->fore = w8 & 0x7F;
+        // The background's seventh bit is the one above its six: the
+        // automatic background, 65, sets it.
+        x->back = (w8 >> 7) & 0x7F;
+        x->pattern = w10 & 0x3F;
+        x->lines[kBottom] = (w10 >> 6) & 7;
+        x->lineColours[kBottom] = (w10 >> 9) & 0x7F;
+        x->lines[kTop] = w12 & 7;
+        x->lines[kLeft] = (w12 >> 3) & 7;
+        x->lines[kRight] = (w12 >> 6) & 7;
+        x->lineColours[kTop] = (w12 >> 9) & 0x7F;
+        x->lineColours[kLeft] = w14 & 0x7F;
+        x->lineColours[kRight] = (w14 >> 7) & 0x7F;
+        return true;
+    }
+    }
+}
+
+// The program's patterns of the file's 19 fills (larger ones are read
+// as fill 6), its horizontal codes of the file's alignments, and its line
+// styles of the file's border styles.
+constexpr uint8_t kPatterns[19] = {2, 1, 27, 26, 28, 49, 53, 54, 55, 46, 57, 16, 10, 56, 7, 21, 17, 30, 31};
+constexpr uint8_t kHorizontal[7] = {0, 1, 3, 2, 5, 1, 3};
+constexpr uint8_t kLines[8] = {0, 1, 3, 6, 5, 3, 2, 4};
+constexpr uint8_t kFillNone = 0;
+constexpr uint8_t kFillSolid = 1;
+constexpr uint8_t kAlignJustify = 5;
+constexpr uint8_t kAlignAcross = 6;
+
+uint8_t LineStyle(uint8_t file) { return file < 8 ? kLines[file] : 3; }
+
+// The font number a cell format's font index stands for, turned when the
+// format turns its text.
+Err FontOf(uint16_t font, uint8_t orientation, uint16_t* id, uint8_t* underline) {
     Formats& f = F();
-    *style = 0;
+    *id = 0;
+    *underline = 0;
     if (f.fontCount == 0) return kOk;   // the program's fonts stay
     if (font > 4) --font;               // the files have no font 4
-    const FontEntry& entry = f.fonts[font < f.fontCount ? font : 0];
+    uint16_t i = font < f.fontCount ? font : 0;
+    *id = f.fonts[i].id;
+    *underline = f.fonts[i].underline;
+    if (orientation == 0 || orientation > 3) return kOk;
+    uint8_t* desc = DataBytes() + kDataNote;
+    std::memcpy(desc, f.fontDescs[i], kFontDescBytes);
+    desc[kFontOrientationCode] = static_cast<uint8_t>(desc[kFontOrientationCode] | (orientation << 5));
+    int16_t angle = orientation == 2 ? 900 : orientation == 3 ? 2700 : 0;
+    AbiPutU16(desc + kFontEscapement, static_cast<uint16_t>(angle));
+    AbiPutU16(desc + kFontOrientation, static_cast<uint16_t>(angle));
+    AddinFar far = DataFar() + kDataNote;
+    uint16_t turned = Lo(Host(435, {Lo(far), Hi(far), 1}));
+    if (turned == 0xFFFF) return kErrMemory;
+    *id = turned;
+    return kOk;
+}
+
+// The 14-byte style record of a cell format.
+Err StyleBytes(const Xf& x, uint8_t* s) {
+    std::memset(s, 0, 14);
+    uint16_t id = 0;
+    uint8_t underline = 0;
+    if (Err e = FontOf(x.font, x.orientation, &id, &underline)) return e;
+    uint16_t w0 = static_cast<uint16_t>((id & 0x0FFF) | (underline << 13));
+    uint16_t w4 = 0, w6 = 0, w8 = 0, w10 = 0;
+    s[2] = HostColour(x.fore);
+    s[3] = HostColour(x.back);
+    if (x.pattern == kFillSolid) {
+        // A solid fill shows its pattern colour; the program shows a cell
+        // without a pattern in its background colour.
+        s[3] = s[2];
+        w4 |= 3;
+        w4 = static_cast<uint16_t>(w4 | (kPatterns[0] << 2));
+    } else if (x.pattern != kFillNone) {
+        if (x.fore != AutomaticFore()) w4 |= 2;
+        if (x.back != AutomaticBack()) w4 |= 1;
+        w4 = static_cast<uint16_t>(w4 | (kPatterns[x.pattern <= 18 ? x.pattern : 6] << 2));
+    } else {
+        // Without a fill the colours show nowhere.
+        w4 = static_cast<uint16_t>(w4 | (kPatterns[0] << 2));
+    }
+    uint8_t a = x.align;
+    if (a == 0 && x.orientation == 1) a = 2;
+    if (a == 0 && x.orientation == 2) a = 3;
+    if (a == kAlignJustify) {
+        w4 = static_cast<uint16_t>(w4 | (1 << 8) | (1 << 10));
+        w6 |= 1;
+    } else {
+        w4 = static_cast<uint16_t>(w4 | (kHorizontal[a < 7 ? a : 0] << 10));
+        uint8_t vertical = x.vertical == 0 ? 2 : x.vertical == 1 ? 1 : x.vertical == 2 ? 0 : 2;
+        w4 = static_cast<uint16_t>(w4 | (vertical << 8));
+        w6 = static_cast<uint16_t>(w6 | (x.wrap & 1));
+    }
+    if (a == kAlignAcross) w6 |= 8;
+    w6 = static_cast<uint16_t>(w6 | (BorderColour(x.lineColours[kBottom]) << 5) | (BorderColour(x.lineColours[kTop]) << 10));
+    w8 = static_cast<uint16_t>(BorderColour(x.lineColours[kRight]) | (BorderColour(x.lineColours[kLeft]) << 5));
+    w8 = static_cast<uint16_t>(w8 | (LineStyle(x.lines[kBottom]) << 10));
+    w10 = static_cast<uint16_t>(LineStyle(x.lines[kTop]) | (LineStyle(x.lines[kRight]) << 4) | (LineStyle(x.lines[kLeft]) << 8));
+    AbiPutU16(s, w0);
+    AbiPutU16(s + 4, w4);
+    AbiPutU16(s + 6, w6);
+    AbiPutU16(s + 8, w8);
+    AbiPutU16(s + 10, w10);
+    return kOk;
+}
+
+// The style pool's index of a cell format's look.
+Err StyleOf(const Xf& x, uint16_t* style) {
+    *style = 0;
     uint8_t* record = DataBytes() + kDataNote + 64;
-    std::memset(record, 0, 14);
-    AbiPutU16(record, static_cast<uint16_t>((entry.id & 0x0FFF) | (entry.underline << 13)));
-    record[2] = 0xFF;
-    record[3] = R().version == 5 ? 0x0F : 0x00;
-    AbiPutU16(record + 4, static_cast<uint16_t>(2 << 2));
+    if (Err e = StyleBytes(x, record)) return e;
+    if (F().fontCount == 0) {
+        // Without fonts of its own a format of the plain look keeps the
+        // program's.
+        uint8_t plain[14];
+        if (Err e = StyleBytes(XfDefaults(), plain)) return e;
+        if (std::memcmp(plain, record, 14) == 0) return kOk;
+    }
     AddinFar far = DataFar() + kDataNote + 64;
     AddinFar out = DataFar() + kDataWord;
     if (Host(442, {0, 0, Lo(far), Hi(far), Lo(out), Hi(out)})) return kErrMemory;
@@ -467,28 +751,101 @@ Err StyleOfFont(uint16_t font, uint16_t* style) {
     return kOk;
 }
 
-}  // namespace
+// One more cell format that takes user style xf whole.
+void StyleUsed(uint16_t xf) {
+    Formats& f = F();
+    for (uint16_t i = 0; i < f.useCount; ++i) {
+        if (f.uses[i].xf == xf) {
+            ++f.uses[i].uses;
+            return;
+        }
+    }
+    if (f.useCount >= kStyleUsesMax) return;
+    uint16_t at = f.useCount;
+    while (at > 0 && f.uses[at - 1].xf > xf) {
+        f.uses[at] = f.uses[at - 1];
+        --at;
+    }
+    f.uses[at] = StyleUse{xf, 1, 0};
+    ++f.useCount;
+}
 
-Err CellFormatAdd(uint16_t format, bool locked, uint16_t font) {
+Err CellFormatStore(const Xf& x) {
     Formats& f = F();
     if (f.cellCount >= kCellFormatsMax) return kOk;
     uint16_t style = 0;
-    if (Err e = StyleOfFont(font, &style)) return e;
-    f.cells[f.cellCount++] = CellFormat{format, static_cast<uint8_t>(locked ? 1 : 0), style};
+    if (Err e = StyleOf(x, &style)) return e;
+    CellFormat c{};
+    c.format = x.format;
+    c.locked = x.locked ? 1 : 0;
+    c.style = style;
+    c.parent = x.parent;
+    c.align = x.align;
+    c.orientation = x.orientation;
+    c.isStyle = x.isStyle ? 1 : 0;
+    bool parentPlain = x.parent < f.cellCount ? f.cells[x.parent].plain != 0 : true;
+    c.plain = x.used == 0 && (x.isStyle || parentPlain) ? 1 : 0;
+    if (!x.isStyle && x.used == 0 && x.parent >= 15 && x.parent != 0x0FFF) StyleUsed(x.parent);
+    f.cells[f.cellCount++] = c;
     return kOk;
+}
+
+}  // namespace
+
+Err CellFormatRead(const Body& b) {
+    Xf x;
+    if (!XfRead(b, &x)) return kOk;   // too short: passed over
+    return CellFormatStore(x);
+}
+
+Err CellFormatAdd(uint16_t format, bool locked, uint16_t font) {
+    Xf x = XfDefaults();
+    x.format = format;
+    x.locked = locked;
+    x.font = font;
+    return CellFormatStore(x);
 }
 
 uint32_t WithStyle(uint32_t word, uint16_t style) {
     return style == 0 ? word : word | (static_cast<uint32_t>(style) << 14) | 0x40000000u;
 }
 
+// Version 2's three attribute bytes: protection in the first, number format
+// and font in the second, alignment and borders in the third.
 Err Version2Word(const uint8_t* bytes, uint32_t* word) {
     Formats& f = F();
     uint16_t font = bytes[1] >> 6;
-    if (f.version2Styles[font] == 0xFFFF) {
-        if (Err e = StyleOfFont(font, &f.version2Styles[font])) return e;
+    uint16_t look = static_cast<uint16_t>(font * 128 + (bytes[2] & 0x7F));
+    if (f.version2Styles[look] == 0xFFFF) {
+        Xf x = XfDefaults();
+        x.font = font;
+        x.align = bytes[2] & 7;
+        x.lines[kLeft] = (bytes[2] & 0x08) ? 1 : 0;
+        x.lines[kRight] = (bytes[2] & 0x10) ? 1 : 0;
+        x.lines[kTop] = (bytes[2] & 0x20) ? 1 : 0;
+        x.lines[kBottom] = (bytes[2] & 0x40) ? 1 : 0;
+        if (Err e = StyleOf(x, &f.version2Styles[look])) return e;
     }
-    *word = WithStyle(FormatWord(bytes[1] & 0x3F, (bytes[0] & 0x40) != 0), f.version2Styles[font]);
+    *word = WithStyle(FormatWord(bytes[1] & 0x3F, (bytes[0] & 0x40) != 0), f.version2Styles[look]);
+    return kOk;
+}
+
+Err PaletteRecord(const Body& b) {
+    Formats& f = F();
+    uint32_t n = b.U16(0);
+    if (!b.Has(2, 4 * n)) return kOk;
+    if (n > kColoursMax - kPaletteFirst) n = kColoursMax - kPaletteFirst;
+    if (f.colourCount < kPaletteFirst + n) {
+        for (uint16_t i = f.colourCount; i < kPaletteFirst + n; ++i) f.colours[i] = ColourEntry(14);
+        f.colourCount = static_cast<uint16_t>(kPaletteFirst + n);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t rgb = static_cast<uint32_t>(b.U8(2 + 4 * i)) | (static_cast<uint32_t>(b.U8(3 + 4 * i)) << 8) |
+                       (static_cast<uint32_t>(b.U8(4 + 4 * i)) << 16);
+        uint8_t host = static_cast<uint8_t>(Host(433, {Lo(rgb), Hi(rgb)}));
+        uint8_t code = static_cast<uint8_t>(Host(434, {Lo(rgb), Hi(rgb)}) & 0x0F);
+        f.colours[kPaletteFirst + i] = static_cast<uint16_t>(host | (code << 8));
+    }
     return kOk;
 }
 
@@ -509,12 +866,107 @@ uint32_t FormatWord(uint16_t format, bool locked) {
     return static_cast<uint32_t>(e->code & 0x7F) | (locked ? 0x80u : 0u) | (static_cast<uint32_t>(e->flags) << 8);
 }
 
+namespace {
+
+// The named style made for a user style, 0 when it has none.
+uint32_t NamedWordOf(uint16_t xf) {
+    const Formats& f = F();
+    for (uint16_t i = 0; i < f.useCount; ++i) {
+        if (f.uses[i].xf == xf) return f.uses[i].word;
+    }
+    return 0;
+}
+
+// At most 16 user styles become named styles: those most cell formats
+// take whole, kept in the order of their formats.
+void StylesChoose() {
+    Formats& f = F();
+    f.stylesChosen = true;
+    if (f.useCount <= kNamedStylesMax) return;
+    StyleUse kept[kNamedStylesMax];
+    for (uint16_t k = 0; k < kNamedStylesMax; ++k) {
+        uint16_t best = 0;
+        for (uint16_t i = 1; i < f.useCount; ++i) {
+            if (f.uses[i].uses > f.uses[best].uses) best = i;
+        }
+        kept[k] = f.uses[best];
+        f.uses[best].uses = 0;
+        f.uses[best].xf = 0xFFFF;
+    }
+    for (uint16_t a = 1; a < kNamedStylesMax; ++a) {
+        for (uint16_t b = a; b > 0 && kept[b - 1].xf > kept[b].xf; --b) {
+            StyleUse t = kept[b];
+            kept[b] = kept[b - 1];
+            kept[b - 1] = t;
+        }
+    }
+    std::memcpy(f.uses, kept, sizeof kept);
+    f.useCount = kNamedStylesMax;
+}
+
+constexpr uint16_t kTextStyleComma = 546;       // built-in styles 3, 4 and 5
+constexpr uint16_t kTextStyleDescription = 549;
+constexpr uint32_t kStyleNameMax = 7;
+constexpr uint32_t kStyleDescriptionMax = 37;
+constexpr uint16_t kStyleDefine = 438;
+
+}  // namespace
+
+Err StyleRecord(const Body& b) {
+    Formats& f = F();
+    if (!f.stylesChosen) StylesChoose();
+    if (!b.Has(0, 2)) return kOk;
+    uint16_t word = b.U16(0);
+    uint16_t xf = word & 0x0FFF;
+    StyleUse* use = nullptr;
+    for (uint16_t i = 0; i < f.useCount; ++i) {
+        if (f.uses[i].xf == xf) use = &f.uses[i];
+    }
+    if (use == nullptr || use->word != 0 || f.namedStyles >= kNamedStylesMax || xf >= f.cellCount) return kOk;
+    // The name, then the description, in the program's set.
+    uint8_t* d = DataBytes();
+    AddinFar far = DataFar() + kDataNote;
+    uint32_t n = 0;
+    if (word & 0x8000) {
+        uint8_t id = b.U8(2);
+        if (!b.Has(2, 2) || id < 3 || id > 5) return kOk;
+        const char* t = XlatorText(static_cast<uint16_t>(kTextStyleComma + id - 3));
+        n = TextToInternal(reinterpret_cast<const uint8_t*>(t), static_cast<uint32_t>(strnlen(t, 64)), far, d + kDataNote, 64);
+    } else {
+        uint32_t length = b.U8(2);
+        if (!b.Has(3, length)) return kOk;
+        n = TextToInternal(b.p + 3, length, far, d + kDataNote, 64);
+    }
+    n = TextCutAtCharacter(far, n, kStyleNameMax);
+    d[kDataNote + n] = 0;
+    AddinFar described = far + n + 1;
+    const char* t = XlatorText(kTextStyleDescription);
+    uint32_t m = TextToInternal(reinterpret_cast<const uint8_t*>(t), static_cast<uint32_t>(strnlen(t, 64)), described,
+                                d + kDataNote + n + 1, 64);
+    m = TextCutAtCharacter(described, m, kStyleDescriptionMax);
+    d[kDataNote + n + 1 + m] = 0;
+    const CellFormat& c = f.cells[xf];
+    uint32_t look = WithStyle(FormatWord(c.format, c.locked != 0), c.style);
+    uint16_t number = static_cast<uint16_t>(f.namedStyles + 1);
+    if (Host(kStyleDefine, {number, Lo(look), Hi(look), Lo(far), Hi(far)}) != 0) return kErrMemory;
+    ++f.namedStyles;
+    use->word = (look & 0x7FF) | (static_cast<uint32_t>(number) << 14) | 0x40000000u;
+    return kOk;
+}
+
 bool CellFormatWord(uint16_t xf, uint32_t* word) {
     Formats& f = F();
     if (f.cellCount == 0) return false;
     // An index past the table takes XF 15, or the last when there are fewer.
     if (xf >= f.cellCount) xf = f.cellCount > 15 ? 15 : static_cast<uint16_t>(f.cellCount - 1);
-    *word = WithStyle(FormatWord(f.cells[xf].format, f.cells[xf].locked != 0), f.cells[xf].style);
+    const CellFormat& c = f.cells[xf];
+    uint32_t named = c.plain && !c.isStyle ? NamedWordOf(c.parent) : 0;
+    if (named != 0) {
+        // The named style's look, with the cell's own protection.
+        *word = (named & ~0x80u) | (c.locked ? 0x80u : 0u);
+        return true;
+    }
+    *word = WithStyle(FormatWord(c.format, c.locked != 0), c.style);
     return true;
 }
 

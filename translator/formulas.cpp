@@ -34,6 +34,8 @@ struct Formulas {
     // the definitions of the EXTERNNAME records after each.
     std::vector<std::string> externs;
     std::vector<std::vector<std::vector<uint8_t>>> externNames;
+    // The other files the workbook's formulas read, each logged once.
+    std::vector<std::string> otherFiles;
 };
 
 Formulas& F() {
@@ -344,6 +346,7 @@ const uint8_t* FnAttrTable(uint16_t* count) {
 void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
     Formulas& f = F();
     f.reader = FormulaReader{};
+    f.otherFiles.clear();
     f.reader.version = static_cast<uint8_t>(version);
     f.reader.block = f.block;
     f.hooks = FormulaReaderHooks{};
@@ -372,6 +375,37 @@ void FormulasExternCount() {
     F().externNames.clear();
 }
 
+namespace {
+
+// The file an encoded path names (code 1 first): drive, root, folder and
+// parent codes as the program writes them, the file part inside its
+// brackets, the sheet part after them left out.
+std::string PathOf(const uint8_t* t, uint32_t n) {
+    std::string out;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint8_t c = t[i];
+        if (c == 1 && i + 1 < n) {
+            out += static_cast<char>(t[++i]);
+            out += ":\\";
+        } else if (c == 2 || c == 3) {
+            if (out.empty() || out.back() != '\\') out += '\\';
+        } else if (c == 4) {
+            out += "..\\";
+        } else if (c < 10 || c == '[') {
+            continue;
+        } else if (c == ']') {
+            break;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+constexpr uint16_t kItemOtherFile = 3211;
+
+}  // namespace
+
 void FormulasExternSheet(const uint8_t* body, uint32_t length) {
     Body b{body, length};
     uint32_t n = b.U8(0);
@@ -379,6 +413,23 @@ void FormulasExternSheet(const uint8_t* body, uint32_t length) {
     if (!b.Has(1, n)) n = length > 0 ? length - 1 : 0;
     F().externs.emplace_back(reinterpret_cast<const char*>(body + 1), n);
     F().externNames.emplace_back();
+    // A file of its own: the values of its cells are those it had when the
+    // workbook was saved, which the log says once a file.
+    if (n >= 2 && body[1] == 1) {
+        std::string path = PathOf(body + 1, n);
+        if (path.empty()) return;
+        for (const std::string& seen : F().otherFiles) {
+            if (seen == path) return;
+        }
+        F().otherFiles.push_back(path);
+        char shown[600];
+        AddinFar far = DataFar() + kDataNote;
+        uint32_t m = TextToInternal(reinterpret_cast<const uint8_t*>(path.data()), static_cast<uint32_t>(path.size()), far,
+                                    DataBytes() + kDataNote, sizeof shown - 1);
+        std::memcpy(shown, DataBytes() + kDataNote, m);
+        shown[m] = 0;
+        LogItem(kItemOtherFile, shown);
+    }
 }
 
 void FormulasExternName(const uint8_t* body, uint32_t length) {
@@ -409,9 +460,11 @@ void FormulasNamesClear() { F().names.clear(); }
 Err FormulasName(const uint8_t* body, uint32_t length) {
     Body b{body, length};
     const uint16_t v = R().version;
-    uint32_t nameLength = v == 2 ? b.U8(2) : b.U8(3);
-    uint32_t defLength = v == 2 ? b.U8(3) : b.U16(4);
-    uint32_t at = v == 2 ? 4 : v == 5 ? 14 : 6;
+    // Version 2: flags in bytes 0 and 1, the shortcut at 2, the lengths at
+    // 3 and 4, the text from 5.
+    uint32_t nameLength = b.U8(3);
+    uint32_t defLength = v == 2 ? b.U8(4) : b.U16(4);
+    uint32_t at = v == 2 ? 5 : v == 5 ? 14 : 6;
     if (!b.Has(at, nameLength) || !b.Has(at + nameLength, defLength)) return kErrDamaged;
     FormulaName n;
     n.usable = false;

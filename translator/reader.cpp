@@ -22,6 +22,7 @@ constexpr uint16_t kBoundSheet = 0x85;
 constexpr uint16_t kBundleHeader = 0x8F;
 constexpr uint16_t kDimensions = 0x00;
 constexpr uint16_t kRow = 0x08;
+constexpr uint16_t kPalette = 0x92;
 constexpr uint16_t kHiddenSheets = 0x22;
 constexpr uint16_t k1904 = 0x22;
 constexpr int kHostSheetsMax = 256;
@@ -52,6 +53,7 @@ struct SheetEntry {
 constexpr uint16_t kFormatsMax = 4050;
 
 struct ReadState {
+    bool date1904 = false;
     uint8_t align[kFormatsMax] = {};
     uint16_t formats = 0;
     XlatorGrowArray entries;
@@ -91,6 +93,28 @@ Err MeasureRows(uint32_t* rows) {
             return kOk;
         }
     }
+}
+
+// The palette changes the colours of the formats before it: it is read
+// ahead, from the reader's position to the end of the part (or, in a sheet,
+// to its first cells), and the reader goes back.
+Err PreloadPalette() {
+    const uint32_t back = RecordTell();
+    Err result = kOk;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if ((result = RecordNext(&r, &more)) || !more) break;
+        if (r.kind == kEof || r.kind == kBof || r.kind == kDimensions || r.kind == kRow) break;
+        if (r.kind == kPalette) {
+            result = PaletteRecord(Body{r.body, r.length});
+            break;
+        }
+    }
+    // A damaged record ahead is met again, and reported, in its place.
+    if (result == kErrDamaged) result = kOk;
+    if (Err e = RecordSeek(back)) return e;
+    return result;
 }
 
 // Passes over a substream whose BOF was just read, nested ones included.
@@ -239,12 +263,11 @@ Err CellFormatRecord(const Body& b) {
     ReadState& w = W();
     if (w.formats >= kFormatsMax) return kOk;
     uint16_t v = R().version;
-    uint32_t at = v == 5 ? 6 : 4;
-    if (!b.Has(0, at + 1)) return kOk;
+    uint32_t at = v == 5 ? 6 : v == 2 ? 3 : 4;
+    uint32_t size = v == 5 ? 16 : v == 2 ? 4 : 12;
+    if (!b.Has(0, size)) return kOk;
     w.align[w.formats++] = static_cast<uint8_t>(b.U8(at) & 7);
-    if (v == 2) return CellFormatAdd(b.U8(2) & 0x3F, (b.U8(2) & 0x40) != 0, b.U8(0));
-    if (v == 5) return CellFormatAdd(b.U16(2), (b.U16(4) & 1) != 0, b.U16(0));
-    return CellFormatAdd(b.U8(1), (b.U16(2) & 1) != 0, b.U8(0));
+    return CellFormatRead(b);
 }
 
 // The attribute word of a cell from the format index of its record (from
@@ -271,6 +294,26 @@ Err CellLook(const Body& b, uint32_t cell, uint32_t at = 4) {
 
 // A cell stored, then given its look.
 Err Looked(Err stored, const Body& b, uint32_t cell) { return stored ? stored : CellLook(b, cell); }
+
+// Days from 1 January 1900 to 1 January 1904 in the day numbers both
+// programs count.
+constexpr double kDays1904 = 1462;
+
+bool IsDateCode(uint32_t word) {
+    uint32_t code = word & 0x7F;
+    return code == 0x72 || code == 0x73 || code == 0x74 || code == 0x79 || code == 0x7A;
+}
+
+// A number cell: in a workbook that counts its dates from 1904, a number
+// shown as a date becomes the program's day number of that date.
+Err NumberCell(const Body& b, uint32_t cell, double v, uint32_t at = 4) {
+    uint32_t word = 0;
+    bool looked = false;
+    if (Err e = CellLookWord(b, at, &word, &looked)) return e;
+    if (looked && W().date1904 && IsDateCode(word)) v += kDays1904;
+    if (Err e = NativeNumber(cell, v)) return e;
+    return looked ? CellAttribute(cell, word) : kOk;
+}
 
 // The prefix of a label by its cell's format (version 2: the cell's own
 // attribute bytes).
@@ -308,7 +351,8 @@ Err Note(const Body& b, uint32_t cell) {
     uint32_t n = TextToInternal(b.p + 6, length, textFar, d + kDataNote, kDataTextBytes - 1);
     n = TextCutAtCharacter(textFar, n, kDataTextBytes - 2);
     d[kDataNote + n] = 0;
-    Err e = static_cast<Err>(Host(718, {Lo(nameFar), Hi(nameFar), Lo(cell), Hi(cell), Lo(textFar), Hi(textFar)}));
+    Err e = static_cast<Err>(
+        Host(718, {Lo(nameFar), Hi(nameFar), Lo(cell), Hi(cell), Lo(cell), Hi(cell), Lo(textFar), Hi(textFar), 0}));
     // A name the file cannot hold loses the comment, not the workbook.
     if (e == kErrNameLong) {
         LogItem(kItemSheetName, name);
@@ -409,15 +453,15 @@ Err SheetRecord(SheetRead& s, const Record& r) {
     case 0x02:   // INTEGER (version 2)
         if (!v2 || !b.Has(0, 9)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return Looked(NativeInteger(cell, b.U16(7)), b, cell);
+        return NumberCell(b, cell, b.U16(7));
     case 0x03:   // NUMBER
         if (!b.Has(0, valueAt + 8)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return Looked(NativeNumber(cell, b.F64(valueAt)), b, cell);
+        return NumberCell(b, cell, b.F64(valueAt));
     case 0x7E:   // RK
         if (!b.Has(0, 10)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
-        return Looked(NativeNumber(cell, RkValue(b.U32(6))), b, cell);
+        return NumberCell(b, cell, RkValue(b.U32(6)));
     case 0xBD: { // MULRK: row, first column, (format, rk) each, last column
         if (r.length < 6 || (r.length - 6) % 6 != 0) return kOk;
         uint16_t row = b.U16(0);
@@ -426,8 +470,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         if (b.U16(r.length - 2) != first + n - 1) return kOk;
         for (uint32_t i = 0; i < n; ++i) {
             if (Err e = Cell(row, static_cast<uint16_t>(first + i), s.base, s.count, &cell)) return e;
-            if (Err e = NativeNumber(cell, RkValue(b.U32(4 + 6 * i + 2)))) return e;
-            if (Err e = CellLook(b, cell, 4 + 6 * i)) return e;
+            if (Err e = NumberCell(b, cell, RkValue(b.U32(4 + 6 * i + 2)), 4 + 6 * i)) return e;
         }
         return kOk;
     }
@@ -445,6 +488,8 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return CellFormatRecord(b);
     case 0x31:   // FONT
         return FontRecord(b);
+    case 0x93:   // STYLE
+        return StyleRecord(b);
     case 0x05:   // BOOLERR
         if (!b.Has(0, valueAt + 2)) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
@@ -493,6 +538,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return kOk;
     case 0x18:   // NAME
         SettingsName(r.body, r.length);
+        if (Err e = NameRecord(r.body, r.length, s.base)) return e;
         return FormulasName(r.body, r.length);
     case 0x16:   // EXTERNCOUNT
         FormulasExternCount();
@@ -507,6 +553,33 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
         if (Err e = Cell(b.U16(0), b.U16(2), s.base, s.count, &cell)) return e;
         return Note(b, cell);
+    case 0x5D: { // OBJ: a chart's substream follows (and is logged there);
+                 // other drawn objects have no like here
+        constexpr uint16_t kObjChart = 5;
+        constexpr uint16_t kItemDrawnObject = 3210;
+        if (!b.Has(0, 6)) return kOk;
+        if (b.U16(4) != kObjChart) {
+            char type[8];
+            std::snprintf(type, sizeof type, "%u", static_cast<unsigned>(b.U16(4)));
+            LogItem(kItemDrawnObject, type);
+        }
+        return kOk;
+    }
+    case 0x20: { // COLUMNDEFAULT (version 2): first column, last + 1, then
+                 // the attribute bytes of each column
+        if (!v2 || !b.Has(0, 7)) return kOk;
+        uint16_t first = b.U16(0);
+        uint16_t end = b.U16(2);
+        uint16_t last = end >= 1 && end <= 256 ? static_cast<uint16_t>(end - 1) : 255;
+        for (uint16_t c = first, i = 0; c <= last && c <= 255; ++c, ++i) {
+            uint32_t at = 4 + 3u * i;
+            if (!b.Has(at, 3)) at = 4;   // one set for every column
+            uint32_t word = 0;
+            if (Err e = Version2Word(b.p + at, &word)) return e;
+            if (Err e = ColumnLook(s, c, c, word)) return e;
+        }
+        return kOk;
+    }
     case 0x24:   // COLWIDTH (version 2)
         if (!b.Has(0, 4)) return kOk;
         return Columns(s, b.U8(0), b.U8(1), ColumnWidth(b.U16(2)));
@@ -549,8 +622,12 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         W().formats = 0;
         FormatsReset(false);
         FormulasNamesClear();
+        NamesReadSheetStart();
     }
     FormulasSheet(base);
+    if (R().version < 5) {
+        if (Err e = PreloadPalette()) return e;
+    }
     if (Err e = SettingsSheetStart(base, count)) return e;
     SheetRead s;
     s.base = base;
@@ -586,7 +663,10 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
             continue;
         }
         if (r.kind == k1904) {
-            if (Body{r.body, r.length}.U16(0) == 1) LogItem(kItem1904, nullptr);
+            if (Body{r.body, r.length}.U16(0) == 1 && !W().date1904) {
+                W().date1904 = true;
+                LogItem(kItem1904, nullptr);
+            }
             continue;
         }
         if (r.kind == kFilepass) {
@@ -714,6 +794,7 @@ Err SheetsRead() {
 // The global part of a version-5 workbook: its sheet list and its
 // protection, up to and including its EOF.
 Err GlobalsOfVersion5() {
+    if (Err e = PreloadPalette()) return e;
     for (;;) {
         Record r;
         bool more = false;
@@ -723,7 +804,10 @@ Err GlobalsOfVersion5() {
         if (r.kind == kEof) return kOk;
         if (r.kind == kFilepass || r.kind == kWriteProt) return kErrProtected;
         if (r.kind == k1904) {
-            if (b.U16(0) == 1) LogItem(kItem1904, nullptr);
+            if (b.U16(0) == 1 && !W().date1904) {
+                W().date1904 = true;
+                LogItem(kItem1904, nullptr);
+            }
             continue;
         }
         if (r.kind == 0xE0) {
@@ -734,12 +818,17 @@ Err GlobalsOfVersion5() {
             if (Err e = FontRecord(b)) return e;
             continue;
         }
+        if (r.kind == 0x93) {
+            if (Err e = StyleRecord(b)) return e;
+            continue;
+        }
         if (r.kind == 0x1E) {
             if (Err e = FormatRecord(b)) return e;
             continue;
         }
         if (r.kind == 0x18) {
             SettingsName(r.body, r.length);
+            if (Err e = NameRecord(r.body, r.length, 0)) return e;
             if (Err e = FormulasName(r.body, r.length)) return e;
             continue;
         }
@@ -821,6 +910,7 @@ Err WorkbookPath(uint16_t kind) {
         }
     }
     if (Err e = SheetsPlace()) return e;
+    if (Err e = NamesSheetsPlaced()) return e;
     if (Err e = SheetsRead()) return e;
     XlatorPoolClose(&R().workbook);
     return kOk;
@@ -919,6 +1009,8 @@ Err XlatorReadWorkbook() {
     FormatsRunStart();
     FormatsReset(R().version == 5);
     SettingsBegin();
+    NamesReadBegin();
+    W().date1904 = false;
     // The sheet list of an earlier run lived in that run's pool.
     W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);

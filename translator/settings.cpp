@@ -5,6 +5,7 @@
 // rows at once; column breaks, the print area and the print titles (the
 // definitions of the built-in names) are kept and given to the program
 // when it asks for the formats after the read.
+#include <cstdio>
 #include <cstring>
 
 #include "translator/xlator.h"
@@ -74,18 +75,39 @@ struct NamedAreas {
     uint8_t count = 0;
 };
 
+// The window of the sheet the workbook opens on: its zoom, whether it
+// shows grid lines and in which colour (the program's nearest).
+struct Window {
+    bool seen = false;
+    bool grid = true;
+    bool gridColourSet = false;
+    uint8_t gridColour = 0;
+    bool zoomSeen = false;
+    uint16_t zoom = 100;
+};
+
 // What outlives the read until the program asks for the formats.
 struct Kept {
     ColumnBreak breaks[kColumnBreaksMax];
     uint32_t breakCount = 0;
     NamedAreas printArea;
     NamedAreas titles;
+    Window window;
+    bool sheetRead = false;   // the first sheet is behind
 };
 
 struct SheetPage {
     uint16_t base = 0;
     uint16_t count = 1;
     bool margins[4] = {};
+    // The print scale or the pages to fit on (SETUP), and whether fitting
+    // is asked for (WSBOOL), wherever the two records come.
+    bool setupSeen = false;
+    uint16_t scale = 100;
+    uint16_t fitWide = 1;
+    uint16_t fitTall = 1;
+    bool fit = false;
+    bool protect = false;
     // The program's margin unit per inch.
     double marginFactor = 1;
 };
@@ -177,6 +199,10 @@ Err Margin(uint16_t n, const Body& b) {
 
 Err Setup(const Body& b) {
     if (!b.Has(0, 12)) return kOk;
+    P().setupSeen = true;
+    P().scale = b.U16(2);
+    P().fitWide = b.U16(6);
+    P().fitTall = b.U16(8);
     uint16_t pageStart = b.U16(4);
     uint16_t options = b.U16(10);
     // Landscape only where the sheet's printer settings are valid and
@@ -210,6 +236,51 @@ void ColumnBreaks(const Body& b) {
         for (uint16_t h = 0; h < P().count && k.breakCount < kColumnBreaksMax; ++h)
             k.breaks[k.breakCount++] = ColumnBreak{static_cast<uint8_t>(P().base + h), static_cast<uint8_t>(column)};
     }
+}
+
+// WINDOW2: grid lines shown (version 2: a byte of their own) and, unless
+// the automatic colour is asked for, their colour as red, green, blue.
+void WindowRecord(const Body& b) {
+    Window& w = K().window;
+    if (K().sheetRead || w.seen) return;
+    const bool v2 = R().version == 2;
+    if (!b.Has(0, v2 ? 14 : 10)) return;
+    w.seen = true;
+    w.grid = v2 ? b.U8(1) != 0 : (b.U16(0) & 0x02) != 0;
+    bool automatic = v2 ? b.U8(9) != 0 : (b.U16(0) & 0x20) != 0;
+    if (automatic) return;
+    uint32_t at = v2 ? 10 : 6;
+    uint32_t rgb = static_cast<uint32_t>(b.U8(at)) | (static_cast<uint32_t>(b.U8(at + 1)) << 8) |
+                   (static_cast<uint32_t>(b.U8(at + 2)) << 16);
+    w.gridColourSet = true;
+    w.gridColour = static_cast<uint8_t>(Host(433, {Lo(rgb), Hi(rgb)}));
+}
+
+// SCL: the zoom as a fraction; the program shows 10% to 400%.
+void ZoomRecord(const Body& b) {
+    Window& w = K().window;
+    if (K().sheetRead || w.zoomSeen || !b.Has(0, 4) || b.U16(2) == 0) return;
+    uint32_t zoom = static_cast<uint32_t>(b.U16(0)) * 100 / b.U16(2);
+    w.zoomSeen = true;
+    w.zoom = static_cast<uint16_t>(zoom < 10 ? 10 : zoom > 400 ? 400 : zoom);
+}
+
+constexpr uint16_t kPropZoom = 0x26E;
+constexpr uint16_t kCatZoom = 0x5812;
+constexpr uint16_t kPropGridShown = 0x489;
+constexpr uint16_t kPropGridColour = 0x271;
+constexpr uint16_t kCatGridColour = 0x580B;
+
+Err WindowApply() {
+    // Without the records the other program shows a sheet whole, with
+    // its grid.
+    const Window& w = K().window;
+    if (Err e = PropertyWord(kPropZoom, kCatZoom, w.zoom)) return e;
+    if (Err e = PropertyWord(kPropGridShown, kCatFlag, w.grid ? 1 : 0)) return e;
+    if (w.gridColourSet) {
+        if (Err e = PropertyWord(kPropGridColour, kCatGridColour, w.gridColour)) return e;
+    }
+    return kOk;
 }
 
 constexpr uint8_t kBuiltInPrintArea = 6;
@@ -271,17 +342,43 @@ Err AreasApply(const NamedAreas& a, bool titles) {
     return kOk;
 }
 
+// Whether a name's text is the text of a built-in name (case ignored, as
+// the other program ignores it).
+bool IsText(const uint8_t* p, uint32_t n, uint16_t number) {
+    const char* t = XlatorText(number);
+    if (std::strlen(t) != n || n == 0) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        char a = static_cast<char>(p[i]), c = t[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (a != c) return false;
+    }
+    return true;
+}
+
+constexpr uint16_t kTextPrintArea = 1286;
+constexpr uint16_t kTextPrintTitles = 1287;
+
 }  // namespace
 
 void SettingsName(const uint8_t* body, uint32_t length) {
     Body b{body, length};
     const uint16_t v = R().version;
-    if (v < 3) return;
+    // Version 2 has no built-in names: its print area and titles are
+    // names of their texts.
     uint32_t nameLength = b.U8(3);
-    uint32_t defLength = b.U16(4);
-    uint32_t at = v == 5 ? 14 : 6;
-    if ((b.U16(0) & 0x20) == 0 || nameLength != 1 || !b.Has(at, 1 + defLength)) return;
-    uint8_t code = b.U8(at);
+    uint32_t defLength = v == 2 ? b.U8(4) : b.U16(4);
+    uint32_t at = v == 2 ? 5 : v == 5 ? 14 : 6;
+    if (!b.Has(at, nameLength) || !b.Has(at + nameLength, defLength) || nameLength == 0) return;
+    uint8_t code = 0;
+    if (v != 2 && (b.U16(0) & 0x20) != 0 && nameLength == 1) {
+        code = b.U8(at);
+    } else if (IsText(body + at, nameLength, kTextPrintArea)) {
+        code = kBuiltInPrintArea;
+    } else if (IsText(body + at, nameLength, kTextPrintTitles)) {
+        code = kBuiltInPrintTitles;
+    }
+    at += nameLength - 1;
     if (code != kBuiltInPrintArea && code != kBuiltInPrintTitles) return;
     NamedAreas& kept = code == kBuiltInPrintArea ? K().printArea : K().titles;
     // The first sheet in reading order that has one keeps it.
@@ -406,13 +503,69 @@ Err SettingsRecord(const Record& r, bool* taken) {
     case 0x1A:
         ColumnBreaks(b);
         return kOk;
+    case 0x3E:
+        WindowRecord(b);
+        return kOk;
+    case 0x81:   // WSBOOL: bit 8 fits the print to pages
+        if (b.Has(0, 2)) P().fit = (b.U16(0) & 0x0100) != 0;
+        return kOk;
+    case 0x12:   // PROTECT
+        if (b.Has(0, 2)) P().protect = b.U16(0) != 0;
+        return kOk;
+    case 0xA0:
+        ZoomRecord(b);
+        return kOk;
     default:
         *taken = false;
         return kOk;
     }
 }
 
+constexpr uint16_t kPropScale = 0x265;
+constexpr uint16_t kPropFit = 0x384;
+constexpr uint16_t kCatPage = 0x5000;
+constexpr uint16_t kFitAll = 1, kFitColumns = 2, kFitRows = 3, kFitNone = 4;
+constexpr uint16_t kItemFitPages = 3207;
+constexpr uint16_t kSheetDefaultSet = 410;
+
+// The print scale, or the fit: the program fits a sheet on one page, its
+// columns on the width of a page or its rows on the height of one; other
+// counts of pages fit on one, and the log says so.
+Err ScaleAndFit() {
+    const SheetPage& p = P();
+    if (!p.setupSeen) return kOk;
+    if (!p.fit) {
+        uint16_t scale = p.scale == 0 ? 100 : p.scale < 10 ? 10 : p.scale > 400 ? 400 : p.scale;
+        return OnSheets([&] {
+            if (Err e = PropertyWord(kPropFit, kCatPage, kFitNone)) return e;
+            return PropertyWord(kPropScale, kCatPage, scale);
+        });
+    }
+    uint16_t mode = kFitAll;
+    if (p.fitWide == 1 && p.fitTall == 0) mode = kFitColumns;
+    else if (p.fitWide == 0 && p.fitTall == 1) mode = kFitRows;
+    else if (p.fitWide > 1 || p.fitTall > 1) {
+        char pages[16];
+        std::snprintf(pages, sizeof pages, "%ux%u", static_cast<unsigned>(p.fitWide), static_cast<unsigned>(p.fitTall));
+        LogItem(kItemFitPages, pages);
+    }
+    return OnSheets([&] { return PropertyWord(kPropFit, kCatPage, mode); });
+}
+
+// A protected sheet: the default word's protection bit of each host sheet.
+Err Protect() {
+    if (!P().protect) return kOk;
+    for (uint16_t h = 0; h < P().count; ++h) {
+        uint16_t sheet = static_cast<uint16_t>(P().base + h);
+        if (Host(kSheetDefaultSet, {sheet, 0x80, 0, 0x80, 0}) != 0) return kErrMemory;
+    }
+    return kOk;
+}
+
 Err SettingsSheetEnd() {
+    K().sheetRead = true;
+    if (Err e = ScaleAndFit()) return e;
+    if (Err e = Protect()) return e;
     // Margins the sheet did not give are the other program's defaults.
     static const double kDefaults[4] = {0.75, 0.75, 1.0, 1.0};
     for (uint16_t n = 0; n < 4; ++n) {
@@ -435,6 +588,8 @@ Err SettingsApplyKept() {
         Host(441, {0xFFFF});
         k.breakCount = 0;
     }
+    if (Err e = SelectHostSheet(0)) return e;
+    if (Err e = WindowApply()) return e;
     if (Err e = AreasApply(k.printArea, false)) return e;
     if (Err e = AreasApply(k.titles, true)) return e;
     return kOk;

@@ -28,6 +28,22 @@ constexpr uint16_t kPaletteSize = 16;
 constexpr uint16_t kPaletteFirst = 8;
 constexpr uint16_t kColourAutomatic = 0x7FFF;
 constexpr uint32_t kStyleBytes = 14;
+// A named style in an attribute word: its number from bit 14, and bit 30
+// set; the program keeps 16.
+constexpr uint32_t kWordStyleShift = 14;
+constexpr uint32_t kWordStyleMask = 0x3FFFC000u;
+constexpr uint32_t kWordStyleSet = 0x40000000u;
+constexpr uint16_t kNamedStyles = 16;
+// The property of a named style's name ("3:Penger"), the style's number
+// in the category.
+constexpr uint16_t kStyleName = 80;
+constexpr uint16_t kCatStyle = 0x5000;
+
+uint16_t StyleOfWord(uint32_t word) {
+    if (!(word & kWordStyleSet)) return 0;
+    const uint32_t n = (word & kWordStyleMask) >> kWordStyleShift;
+    return n >= 1 && n <= kNamedStyles ? static_cast<uint16_t>(n) : 0;
+}
 
 // A font as the FONT record carries it.
 struct WFont {
@@ -276,6 +292,20 @@ void FormatsBegin() {
     FormatUse def;
     def.word = kDefaultWord;
     w.formats.push_back(def);
+    // The file's named styles: each a style XF of its own.
+    w.styles.clear();
+    for (uint16_t n = 1; n <= kNamedStyles; ++n) {
+        std::string name = PropertyTextGet(kStyleName, static_cast<uint16_t>(kCatStyle | n));
+        // The name without the number the program puts in front.
+        const size_t colon = name.find(':');
+        if (colon != std::string::npos && colon <= 2) name.erase(0, colon + 1);
+        if (name.empty()) continue;
+        w.styles.push_back({n, ToWindows(name)});
+        FormatUse style;
+        style.word = kDefaultWord | (static_cast<uint32_t>(n) << kWordStyleShift) | kWordStyleSet;
+        style.styleFlag = 1;
+        w.formats.push_back(style);
+    }
 }
 
 void FormatsCollect(const WCell& cell) {
@@ -400,19 +430,36 @@ Err XfsWrite() {
             return e;
     }
     uint16_t sheetFormat = static_cast<uint16_t>(w.defaultWord & 0x37F);
+    // The style XF of each named style, by its number.
+    uint16_t styleXf[kNamedStyles + 1] = {};
+    for (size_t i = 0; i < f.size(); ++i)
+        if (f[i].styleFlag) styleXf[StyleOfWord(f[i].word)] = static_cast<uint16_t>(kXfFirst + i);
     for (size_t i = 0; i < f.size(); ++i) {
         const FormatUse& u = f[i];
         uint8_t font = i < g_fonts.ofFormat.size() ? g_fonts.ofFormat[i] : 0;
         uint16_t format = FormatNumberOf(u.word);
-        uint16_t locked = (u.word & 0x80) ? 1 : 0;
         const WLook look = i < g_fonts.looks.size() ? g_fonts.looks[i] : WLook{};
+        if (u.styleFlag) {
+            // A named style: locked, every attribute its own.
+            if (Err e = Xf(font, static_cast<uint8_t>(format), static_cast<uint16_t>(0x0001 | 0x0004 | (kParentNone << 4)),
+                           look.align, look.pattern, look.borders))
+                return e;
+            continue;
+        }
+        const uint16_t parent = styleXf[StyleOfWord(u.word)];
+        uint16_t protection = static_cast<uint16_t>(((u.word & 0x80) ? 1 : 0) | (parent << 4));
         // A label's prefix gives its alignment; otherwise the style's.
         uint16_t align = u.prefixFlag ? static_cast<uint16_t>(Alignment(u) | (look.align & ~7u)) : look.align;
         uint16_t used = look.used;
-        if ((u.word & 0x37F) != sheetFormat && (u.word & 0x7F) != 0x7F) used |= 1u << 10;
-        if (u.prefixFlag && u.prefix != w.defaultPrefix) used |= 1u << 12;
-        if (font != 0) used |= 1u << 11;
-        if (Err e = Xf(font, static_cast<uint8_t>(format), locked, static_cast<uint16_t>(align | used), look.pattern,
+        if (parent == 0) {
+            if ((u.word & 0x37F) != sheetFormat && (u.word & 0x7F) != 0x7F) used |= 1u << 10;
+            if (u.prefixFlag && u.prefix != w.defaultPrefix) used |= 1u << 12;
+            if (font != 0) used |= 1u << 11;
+        } else {
+            // What the cell has of its own beyond its style: the lines.
+            used = static_cast<uint16_t>(used & (1u << 13));
+        }
+        if (Err e = Xf(font, static_cast<uint8_t>(format), protection, static_cast<uint16_t>(align | used), look.pattern,
                        look.borders))
             return e;
     }
@@ -424,7 +471,21 @@ Err StylesWrite() {
     b.U16(0x8000);
     b.U8(0);
     b.U8(0xFF);
-    return Put(kStyleRecord, b);
+    if (Err e = Put(kStyleRecord, b)) return e;
+    // Each named style as a user style of its name, for its style XF.
+    const auto& f = W().formats;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (!f[i].styleFlag) continue;
+        const uint16_t n = StyleOfWord(f[i].word);
+        for (const NamedStyle& style : W().styles) {
+            if (style.number != n) continue;
+            BodyOut u;
+            u.U16(static_cast<uint16_t>((kXfFirst + i) & 0xFFF));
+            u.Text8(style.name);
+            if (Err e = Put(kStyleRecord, u)) return e;
+        }
+    }
+    return kOk;
 }
 
 Err PaletteWrite() {

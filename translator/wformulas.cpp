@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kCodeRoom = kForeignCodeMax + 16;
 constexpr uint16_t kFunctionNames = 5345;
+// The tag of a number on the host's value stack.
+constexpr uint16_t kValueTagNumber = 1;
 
 struct Formulas {
     ForeignWriter writer;
@@ -115,9 +117,26 @@ bool HookCellNumber(void*, CellAddr at, double* value) {
     return false;
 }
 
-// Constant arguments computed by the host are not asked of it: such
-// formulas fail and keep their text and value.
-bool HookEvaluate(void*, const uint8_t*, size_t, CellAddr, double*) { return false; }
+// A sub-expression's value, computed by the host at the cell (-1, D1+365):
+// true with it when it is a number.
+bool HookEvaluate(void*, const uint8_t* code, size_t length, CellAddr cell, double* value) {
+    if (!Block() || length == 0 || length > kForeignCodeMax) return false;
+    Formulas& f = F();
+    std::memcpy(f.bytes, code, length);
+    if (Host(947, {Lo(f.far), Hi(f.far), static_cast<uint16_t>(length), Absolute(AddrSheet(cell)),
+                   static_cast<uint16_t>(AddrColumn(cell)), static_cast<uint16_t>(AddrRow(cell))}))
+        return false;
+    if (Lo(Host(908, {})) != kValueTagNumber) {
+        Host(41, {});
+        return false;
+    }
+    AddinFar out = f.far + kForeignCodeMax + 6;
+    Host(45, {Lo(out), Hi(out)});
+    long double v = 0;
+    std::memcpy(&v, f.bytes + kForeignCodeMax + 6, 10);
+    *value = static_cast<double>(v);
+    return true;
+}
 
 // The program's numbered function a call by name of the file form stands
 // for (its functions from 167 on travel so).
@@ -154,9 +173,11 @@ XlRefCorner Corner(const ForeignCorner& c) {
 // and the file's name up to ">"); one of this file with its range's name,
 // when it has one.
 bool HookSheetReference(void*, bool, const ForeignCorner& first, const ForeignCorner& last, bool,
-                        const std::string& text, uint16_t* externSheet, uint16_t* name) {
+                        const std::string& text, uint16_t* externSheet, uint16_t* name, bool* thisFile) {
+    *thisFile = false;
     if (text.size() > 2 && text.compare(0, 2, "<<") == 0)
         return ExtRefOtherFile(text, first.sheet, Corner(first), Corner(last), externSheet, name);
+    *thisFile = true;
     std::string rangeName = text.size() <= 15 ? text : std::string();
     if (rangeName.empty())
         rangeName = RangeNameOf(AddrMake(first.column, first.row, first.sheet), AddrMake(last.column, last.row, last.sheet));
@@ -167,8 +188,9 @@ bool HookAddinReference(void*, bool, const std::string& file, const std::string&
                         uint16_t* externSheet, uint16_t* nameIndex) {
     ForeignCorner a, b;
     uint8_t kind = 0;
-    if (!reference.empty()) HookParseName(nullptr, reference, &a, &b, &kind);
-    return ExtRefNamed(file, name, Corner(a), Corner(b), externSheet, nameIndex);
+    // A name of another file (not an add-in's) comes without its range.
+    const bool known = !reference.empty() && HookParseName(nullptr, reference, &a, &b, &kind);
+    return ExtRefNamed(file, name, Corner(a), Corner(b), externSheet, nameIndex, known);
 }
 
 const ForeignWriterHooks kHooks = [] {

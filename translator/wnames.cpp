@@ -1,10 +1,11 @@
 // Names of a sheet being written: the print area, the print titles and the
-// range names as NAME records, and the references that leave the sheet as
-// external names. A reference to another sheet of the file goes through an
-// EXTERNSHEET of that sheet and an EXTERNNAME standing for the range, whose
-// values follow in CRN records (one row of a range split over several CRN
-// records when one would pass the format's record limit); a reference to
-// the sheet itself goes through a NAME.
+// range names as NAME records, and the references that leave the sheet
+// through the external sheet table. A reference to another sheet of the
+// file is a 3-D token of an EXTERNSHEET naming that sheet (code 3 and its
+// name): other readers of a bundle follow no other form, and the token's
+// own sheet place says the same for those that go by the place. A
+// reference into another file goes through an EXTERNSHEET of the file's
+// encoded path and an EXTERNNAME standing for the range.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,11 +21,7 @@ namespace {
 constexpr uint16_t kExternCount = 0x0016;
 constexpr uint16_t kExternSheet = 0x0017;
 constexpr uint16_t kExternName = 0x0223;
-constexpr uint16_t kXct = 0x0059;
-constexpr uint16_t kCrn = 0x005A;
 constexpr uint16_t kName = 0x0218;
-// No record of the format may be longer than this, header included.
-constexpr uint32_t kRecordLimit = 2080;
 
 constexpr uint8_t kBuiltInPrintArea = 6;
 constexpr uint8_t kBuiltInPrintTitles = 7;
@@ -86,74 +83,50 @@ void Generate(ExtRef& e) {
     e.externName = text;
 }
 
-// A cell's cached value in a CRN.
-void CrnValue(BodyOut& b, const WCell& c) {
-    auto number = [&](double v) {
-        b.U8(0x01);
-        b.F64(v);
-    };
-    auto error = [&](uint8_t code) {
-        b.U8(0x10);
-        b.U8(code);
-        for (int i = 0; i < 7; ++i) b.U8(0);
-    };
-    auto text = [&](const std::string& s) {
-        b.U8(0x02);
-        b.Text8(ToWindows(s));
-    };
-    switch (c.kind) {
-    case 1: text(c.text); break;
-    case 2: number(c.value); break;
-    case 3:
-        if (c.result == 1) number(c.value);
-        else if (c.result == 224) text(c.text);
-        else error(c.result == 208 ? 42 : 15);
-        break;
-    case 4: error(15); break;
-    case 5: error(42); break;
-    default: number(0); break;
-    }
-}
-
-Err CrnsOf(const ExtRef& e, uint32_t* count) {
-    WriteState& w = W();
-    uint16_t saved = w.abs;
-    w.abs = static_cast<uint16_t>(w.firstSheet + e.sheet);
-    uint16_t c1 = std::min(e.first.column, e.last.column), c2 = std::max(e.first.column, e.last.column);
-    uint16_t r1 = std::min(e.first.row, e.last.row), r2 = std::max(e.first.row, e.last.row);
-    Err result = kOk;
-    WCell cell;
-    // XCT counts in 16 bits: values past that many records stay uncached.
-    for (uint32_t r = r1; r <= r2 && !result && *count < 0xFFFF; ++r) {
-        uint32_t c = c1;
-        while (c <= c2 && !result && *count < 0xFFFF) {
-            // As many columns as stay within the record limit.
-            BodyOut values;
-            uint32_t last = c;
-            for (; last <= c2; ++last) {
-                CellGet(static_cast<uint16_t>(last), static_cast<uint16_t>(r), &cell);
-                BodyOut one;
-                CrnValue(one, cell);
-                if (4 + 4 + values.b.size() + one.b.size() > kRecordLimit) break;
-                values.Bytes(one.b.data(), one.b.size());
-            }
-            BodyOut b;
-            b.U8(last - 1);
-            b.U8(c);
-            b.U16(r);
-            b.Bytes(values.b.data(), values.b.size());
-            result = Put(kCrn, b);
-            ++*count;
-            c = last;
-        }
-    }
-    w.abs = saved;
-    return result;
-}
-
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The letters of a sheet as the program names it: A to Z, then AA on.
+std::string SheetLetters(uint16_t sheet) {
+    std::string s;
+    uint32_t n = sheet + 1u;
+    while (n) {
+        s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+        n = (n - 1) / 26;
+    }
+    return s;
+}
+
+// Another file as an EXTERNSHEET encodes it: the drive after code 1, the
+// directory with code 3 between its parts, the file's name in brackets
+// and the sheet's letters. A name without a drive or directory is in the
+// directory of the file being written, where the program looks for it.
+std::string EncodedPath(const std::string& file, uint16_t sheet) {
+    std::string path = file;
+    if (path.find(':') == std::string::npos && path.find('\\') == std::string::npos) {
+        std::string own;
+        if (const auto* spec = static_cast<const char*>(FarPtr(R().spec))) own = spec + 16;
+        const size_t slash = own.rfind('\\');
+        path = (slash == std::string::npos ? std::string() : own.substr(0, slash + 1)) + path;
+    }
+    std::string out = "\x01";
+    size_t at = 0;
+    if (path.size() >= 2 && path[1] == ':') {
+        out += '\x01';
+        out += path[0];
+        at = 2;
+    }
+    if (at < path.size() && path[at] == '\\') ++at;
+    const size_t name = path.rfind('\\');
+    for (size_t i = at; name != std::string::npos && i <= name && i < path.size(); ++i)
+        out += path[i] == '\\' ? '\x03' : path[i];
+    out += '[';
+    out += name == std::string::npos ? path.substr(at) : path.substr(name + 1);
+    out += ']';
+    out += SheetLetters(sheet);
+    return Upper(out);
 }
 
 }  // namespace
@@ -209,19 +182,21 @@ bool ExtRefOtherFile(const std::string& fileText, uint16_t targetSheet, const Xl
 }
 
 bool ExtRefNamed(const std::string& fileName, const std::string& nameText, const XlRefCorner& first,
-                 const XlRefCorner& last, uint16_t* file, uint16_t* name) {
+                 const XlRefCorner& last, uint16_t* file, uint16_t* name, bool known) {
     WriteState& w = W();
     for (ExtRef& e : w.refs)
         if (e.named && EqualNoCase(e.rangeName, nameText) && EqualNoCase(e.otherFile, fileName)) return Answer(&e, file, name);
     if (!w.collecting) return false;
+    // Names of a file share its EXTERNSHEET; its ranges have their own.
     int16_t key = 0;
     for (const ExtRef& e : w.refs)
-        if (e.key < 0 && EqualNoCase(e.otherFile, fileName)) key = e.key;
+        if (e.key < 0 && e.named && EqualNoCase(e.otherFile, fileName)) key = e.key;
     ExtRef n;
     n.key = key != 0 ? key : --w.fileKeys;
     n.otherFile = fileName;
     n.rangeName = nameText;
     n.named = true;
+    n.known = known;
     n.first = first;
     n.last = last;
     w.refs.push_back(n);
@@ -259,15 +234,13 @@ Err ExternsWrite() {
         if (head.ownSheet) {
             encoded = "\x02";
         } else if (head.key >= 0) {
-            encoded = std::string("\x01\x09") + SheetName(head.sheet);
+            encoded = std::string("\x03") + SheetName(head.sheet);
         } else if (head.named) {
             std::string f = Upper(head.otherFile);
             std::replace(f.begin(), f.end(), '\\', '\x03');
             encoded = std::string("\x01\x08") + f;
         } else {
-            std::string f = Upper(head.otherFile);
-            std::replace(f.begin(), f.end(), '\\', '\x03');
-            encoded = std::string("\x01\x01") + f;
+            encoded = EncodedPath(head.otherFile, head.sheet);
         }
         sheet.Text8(encoded);
         if (Err e = Put(kExternSheet, sheet)) return e;
@@ -275,14 +248,19 @@ Err ExternsWrite() {
         for (size_t k = i; k < end; ++k) {
             ExtRef& r = w.refs[k];
             r.fileNumber = fileNumber;
-            if (r.ownSheet) continue;
+            // The 3-D tokens of another sheet need no name.
+            if (r.ownSheet || r.key >= 0) continue;
             r.nameNumber = ++nameNumber;
             BodyOut b;
             b.U16(0);
-            std::string text = r.named ? r.rangeName : !r.rangeName.empty() ? r.rangeName : "\x01" + r.externName;
-            b.Text8(ToWindows(text));
+            // The code byte in front of a generated name is no character of
+            // the program's set: only the name goes through the conversion.
+            const bool generated = !r.named && r.rangeName.empty();
+            b.Text8(generated ? "\x01" + ToWindows(r.externName) : ToWindows(r.rangeName));
             BodyOut f;
-            if (r.single) {
+            if (!r.known) {
+                // No definition: the other file holds it.
+            } else if (r.single) {
                 f.U8(0x24);
                 f.U16(RowField(r.first));
                 f.U8(r.first.column);
@@ -296,18 +274,6 @@ Err ExternsWrite() {
             b.U16(static_cast<uint16_t>(f.b.size()));
             b.Bytes(f.b.data(), f.b.size());
             if (Err e = Put(kExternName, b)) return e;
-        }
-        if (head.key >= 0 && !head.ownSheet) {
-            uint32_t xctAt = BiffWriterTell();
-            BodyOut xct;
-            xct.U16(0);
-            if (Err e = Put(kXct, xct)) return e;
-            uint32_t crns = 0;
-            for (size_t k = i; k < end; ++k) {
-                if (Err e = CrnsOf(w.refs[k], &crns)) return e;
-            }
-            uint8_t v[2] = {static_cast<uint8_t>(crns), static_cast<uint8_t>(crns >> 8)};
-            if (Err e = BiffPatch(xctAt + 4, v, 2)) return e;
         }
         i = end;
     }

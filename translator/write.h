@@ -79,9 +79,11 @@ bool ExtRefSheet(uint16_t targetSheet, const XlRefCorner& first, const XlRefCorn
 // the first ">").
 bool ExtRefOtherFile(const std::string& fileText, uint16_t targetSheet, const XlRefCorner& first,
                      const XlRefCorner& last, uint16_t* file, uint16_t* name);
-// A name in another file given by its text (an add-in function's name).
+// A name in another file given by its text (an add-in function's name,
+// or a range name of a file the formula refers to); `known` false when its
+// range is not known here (its EXTERNNAME then has no definition).
 bool ExtRefNamed(const std::string& fileName, const std::string& nameText, const XlRefCorner& first,
-                 const XlRefCorner& last, uint16_t* file, uint16_t* name);
+                 const XlRefCorner& last, uint16_t* file, uint16_t* name, bool known = true);
 // The NAME number of a range name of the sheet being written (case
 // ignored); 0 when it has none.
 uint16_t NameNumberOf(const std::string& name);

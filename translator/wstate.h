@@ -22,18 +22,28 @@ struct WCell {
 };
 
 // A distinct cell format of the sheet: written as XF number position + 15.
+// A named style's entry (styleFlag 1) stands for the style's own XF, which
+// the cell XFs of its cells name as their parent; style entries sort first.
 struct FormatUse {
     uint32_t word = 0;
+    uint8_t styleFlag = 0;
     uint8_t prefixFlag = 0;
     uint8_t prefix = 0;
     bool operator<(const FormatUse& o) const {
+        if (styleFlag != o.styleFlag) return styleFlag > o.styleFlag;
         if (prefixFlag != o.prefixFlag) return prefixFlag < o.prefixFlag;
         if (prefix != o.prefix) return prefix < o.prefix;
         return word < o.word;
     }
     bool operator==(const FormatUse& o) const {
-        return word == o.word && prefixFlag == o.prefixFlag && prefix == o.prefix;
+        return word == o.word && styleFlag == o.styleFlag && prefixFlag == o.prefixFlag && prefix == o.prefix;
     }
+};
+
+// A named style of the file: its number (1-16) and name.
+struct NamedStyle {
+    uint16_t number = 0;
+    std::string name;
 };
 
 // An entry of the external reference block.
@@ -49,6 +59,7 @@ struct ExtRef {
     bool used = false;
     bool named = false;
     bool single = false;
+    bool known = true;             // the range of a named external is known
     XlRefCorner first, last;
 };
 
@@ -76,6 +87,7 @@ struct WriteState {
     uint32_t columnWords[256] = {};
     std::vector<bool> formattedRows;   // rows with an empty cell of a format of its own
     std::vector<FormatUse> formats;
+    std::vector<NamedStyle> styles;
     std::vector<uint16_t> numberFormats;   // format words, FORMAT number = position
     // Names.
     std::vector<ExtRef> refs;

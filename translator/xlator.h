@@ -255,6 +255,15 @@ Err FormatRecord(const Body& b);
 Err FontRecord(const Body& b);
 // A cell format in file order: its number format, protection and font.
 Err CellFormatAdd(uint16_t format, bool locked, uint16_t font);
+// An XF record of the run's version: its whole look (font, alignment,
+// wrap, turn, pattern, borders) as a style record of the program.
+Err CellFormatRead(const Body& b);
+// A PALETTE record: the file's colours from index 8 on as the program's
+// nearest ones.
+Err PaletteRecord(const Body& b);
+// A STYLE record: a user style that cell formats take whole, or one of the
+// built-in number styles, becomes a named style of the file.
+Err StyleRecord(const Body& b);
 // The attribute word of version-2 attribute bytes.
 Err Version2Word(const uint8_t* bytes, uint32_t* word);
 // The attribute word of a number format (its index) and protection.
@@ -282,4 +291,12 @@ void SettingsName(const uint8_t* body, uint32_t length);
 uint16_t HostSheetOf(void*, uint16_t foreign);
 // What waits for the program's call for the formats after the read.
 Err SettingsApplyKept();
+// ---- Names -------------------------------------------------------------------------
+void NamesReadBegin();
+void NamesReadSheetStart();
+// A NAME record: a plain range of the sheet read (hostSheet, before
+// version 5) or of the workbook becomes a range name; version 5's wait
+// for the sheets to be placed.
+Err NameRecord(const uint8_t* body, uint32_t length, uint16_t hostSheet);
+Err NamesSheetsPlaced();
 }  // namespace xl

@@ -649,12 +649,21 @@ protected:
         ASSERT_EQ(ResTextLoadMain(kAppTextFile), kErrOk);
         ASSERT_TRUE(Load());
         frame_ = Fs().frame;
+        place_ = ScreenWindowPlacement();
+        width_ = ScreenWidth();
+        height_ = ScreenHeight();
     }
     void TearDown() override {
+        // Sizing the frame sizes the Linux window; later tests of the same
+        // process expect the desktop they started with.
+        ScreenMoveWindow(place_.left, place_.top, width_, height_);
         MainWinTest::TearDown();
         ResTextFreeMain();
     }
     HWND frame_ = 0;
+    RECT place_{};
+    int width_ = 0;
+    int height_ = 0;
 };
 
 TEST_F(LoadedFrameTest, OwnerDrawnItemsGoToTheControlThatAsked) {

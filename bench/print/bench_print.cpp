@@ -3,7 +3,9 @@
 // sheet and 1,808 on the second, each sheet's rows a print range, printed
 // to the PDF printer through the print job. The figure is pages per
 // second: the pages the job ended over the time of the whole job (the
-// document started, drawn, ended and written).
+// document started, drawn, ended and written). The second figure is the
+// same table with drawn objects on its pages: a filled rectangle and an
+// ellipse every 40 rows of each sheet.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,7 +15,11 @@
 #include <filesystem>
 #include <string>
 
+#include "charts/drawlayer/core/anchor.h"
+#include "charts/drawlayer/core/kinds.h"
 #include "core/app/mainloop.h"
+#include "display/objects/objects.h"
+#include "display/paint/paintctx.h"
 #include "display/views.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
@@ -95,6 +101,54 @@ void BM_TableToPdf(benchmark::State& state) {
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TableToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A shape over the cells of a sheet, object space 0..100 each way.
+bool ShapeOver(int sheet, uint8_t subtype, int column, int row, int colour) {
+    DrawObject* o = DrawShapeCreateBox(subtype, 0, 0, 100, 100);
+    if (o == nullptr) return false;
+    FmtSheetSelect(sheet);
+    DrawObjectLink(o, subtype, 0);
+    if (DrawObjectInsert(o, 0) != kErrOk) return false;
+    RangeRect cells;
+    cells.startColumn = static_cast<uint8_t>(column);
+    cells.endColumn = static_cast<uint8_t>(column + 1);
+    cells.startRow = static_cast<uint16_t>(row);
+    cells.endRow = static_cast<uint16_t>(row + 2);
+    cells.startSheet = cells.endSheet = static_cast<uint8_t>(sheet);
+    DrawObjAnchorToRange(cells, o, 0);
+    DrawObjPosition p = DrawObjPositionGet(o);
+    p.width = p.height = 100;
+    DrawObjPositionPut(o, p);
+    o->fillPattern = kPatternSolid;
+    o->fillColour = static_cast<uint8_t>(colour);
+    return true;
+}
+
+bool ObjectsOnThePages() {
+    static bool made = false;
+    if (made) return true;
+    const int rows[2] = {kFirstSheetRows, kSecondSheetRows};
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        if (SheetObjectList(sheet) == nullptr && SheetObjectHeaderNew(sheet) == nullptr) return false;
+        for (int r = 0; r + 3 < rows[sheet]; r += 40) {
+            if (!ShapeOver(sheet, DrawSubtype::kRectangle, 1, r, kPaletteRed)) return false;
+            if (!ShapeOver(sheet, DrawSubtype::kEllipse, 5, r + 10, 4)) return false;
+        }
+    }
+    FmtSheetSelect(0);
+    testsupport::SettleMainLoop();
+    made = true;
+    return true;
+}
+
+void BM_TableWithObjectsToPdf(benchmark::State& state) {
+    if (!ObjectsOnThePages()) {
+        state.SkipWithError("the objects were not made");
+        return;
+    }
+    BM_TableToPdf(state);
+}
+BENCHMARK(BM_TableWithObjectsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

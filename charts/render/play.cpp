@@ -95,7 +95,7 @@ Box ArcBox(int rx, int ry, int cx, int cy, int start, int end, bool pie, int dep
 
 void CaptureArc(Player& p, uint8_t type, int rx, int ry, int cx, int cy, int a0, int a1, int depth, int devFlags) {
     int s = AngleNormalize(a0), e = AngleNormalize(a1);
-    uint8_t* sh = ShapeNew(p, type, type == kShapeArc ? 42 : 40);
+    uint8_t* sh = ShapeNew(p, type, type == kShapeOpenArc ? 42 : 40);
     if (sh == nullptr) return;
     bool full = (s == 0 && e == 3600) || (s == 3600 && e == 0);
     int32_t su = AngleToTurnUnits(s), eu = AngleToTurnUnits(e);
@@ -105,7 +105,7 @@ void CaptureArc(Player& p, uint8_t type, int rx, int ry, int cx, int cy, int a0,
     int at = 0;
     auto put = [&](int v) { MemWr16(d + 2 * at++, static_cast<uint16_t>(v)); };
     put(cx), put(cy), put(rx), put(ry);
-    if (type == kShapeArc) {
+    if (type == kShapeOpenArc) {
         int arcFlags = (sdx == edx && sdy == edy) ? 64 : 96;
         if (full) arcFlags = (arcFlags & ~0x40) | 0x20;
         put((s + e + 1) / 2);
@@ -114,7 +114,7 @@ void CaptureArc(Player& p, uint8_t type, int rx, int ry, int cx, int cy, int a0,
         put(depth);
     }
     put(sdx), put(sdy), put(edx), put(edy);
-    Box b = ArcBox(rx, ry, cx, cy, s, e, type == kShapeArc && (devFlags & 0x40), depth);
+    Box b = ArcBox(rx, ry, cx, cy, s, e, type == kShapeOpenArc && (devFlags & 0x40), depth);
     ShapeAppend(p, sh, b.x0, b.y0, b.x1, b.y1);
 }
 
@@ -197,7 +197,7 @@ void Line(Player& p, int x0, int y0, int x1, int y1) {
 void Arc(Player& p, int rx, int ry, int cx, int cy, int a0, int a1, int devFlags) {
     int s = 3600 - a1, e = 3600 - a0;
     if (p.capture) {
-        CaptureArc(p, kShapeArc, rx, ry, cx, cy, s, e, 0, devFlags);
+        CaptureArc(p, kShapeOpenArc, rx, ry, cx, cy, s, e, 0, devFlags);
         return;
     }
     GfxDevice().pathBegin();
@@ -481,20 +481,20 @@ int ChartShapeDraw(const uint8_t* s, int) {
             for (int i = 1; i < n; ++i) d.lineTo(DevPt(word(1 + 2 * i), word(2 + 2 * i)));
             return d.pathEnd(0, 6);
         }
-        case kShapeArc:
+        case kShapeOpenArc:
         case kShapeSector: {
             int cx = word(0), cy = word(1), rx = word(2), ry = word(3);
-            int at = s[kShapeOffType] == kShapeArc ? 6 : 5;
+            int at = s[kShapeOffType] == kShapeOpenArc ? 6 : 5;
             auto tenths = [&](int dx, int dy) {
                 double a = std::atan2(ry != 0 ? double(dy) / ry : 0.0, rx != 0 ? double(dx) / rx : 0.0);
                 int t = static_cast<int>(std::lround(a * 1800.0 / M_PI));
                 return t < 0 ? t + 3600 : t;
             };
             int start = tenths(word(at), word(at + 1)), end = tenths(word(at + 2), word(at + 3));
-            int arcFlags = s[kShapeOffType] == kShapeArc ? word(5) : 0;
+            int arcFlags = s[kShapeOffType] == kShapeOpenArc ? word(5) : 0;
             if ((arcFlags & 0x60) == 0x20) start = 0, end = 3600;   // a full ellipse
             d.pathBegin();
-            if (s[kShapeOffType] == kShapeArc) {
+            if (s[kShapeOffType] == kShapeOpenArc) {
                 ArcDraw(rx, ry, cx, cy, start, end, (arcFlags & kArcPie) | kArcInPath);
             } else {
                 ArcDraw(rx, ry, cx, cy, start, end, kArcInPath);

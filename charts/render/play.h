@@ -33,7 +33,7 @@ void ChartDlMarkerScaleSet(int (*scale)(int));
 
 // ---- captured shapes ----
 enum : uint8_t {
-    kShapeLine = 1, kShapeRect, kShapePolygon, kShapeArc, kShapeSector, kShapeText, kShapeMarker,
+    kShapeLine = 1, kShapeRect, kShapePolygon, kShapeOpenArc, kShapeSector, kShapeText, kShapeMarker,
 };
 // Byte offsets of a shape record.
 constexpr int kShapeOffNext = 0;      // far pointer of the next shape

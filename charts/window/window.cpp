@@ -12,6 +12,7 @@
 #include "charts/model/record.h"
 #include "charts/render/dlist.h"
 #include "charts/render/play.h"
+#include "charts/window/binding.h"
 #include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "display/device/device.h"
@@ -77,57 +78,11 @@ ErrCode DefaultRangesIfNone() {
 
 // Binds the view's window to the drawing device with the list's 4,096
 // square over its client area; false when there is no window.
-struct WindowDevice {
-    HWND window = 0;
-    HDC dc = 0;
-    int width = 0, height = 0;
-    // The device as the sheet's drawing left it, given back afterwards.
-    GfxDeviceVector savedVector = GfxDevice();
-    DevState savedState = Dev();
-    bool Bind() {
-        window = ChartViewWindow();
-        RECT r{};
-        if (window == 0 || !IsWindow(window)) return false;
-        GetClientRect(window, &r);
-        width = r.right - r.left;
-        height = r.bottom - r.top;
-        if (width <= 0 || height <= 0) return false;
-        dc = GetDC(window);
-        if (dc == 0) return false;
-        if (PaintContextBind(dc, 0) != kErrOk) {
-            ReleaseDC(window, dc);
-            dc = 0;
-            return false;
-        }
-        Paint().pageWidth = static_cast<int16_t>(width);
-        Paint().pageHeight = static_cast<int16_t>(height);
-        GfxDeviceScreen();
-        GfxDeviceAux();
-        GfxDevice().reset();
-        // The chart's own styles, not what the sheet's drawing left set.
-        PaintAttrs() = DrawAttrs{};
-        GfxDevice().scale(DevPt(width, height), 4096, 4096);
-        // The list's units are no points: its texts take the screen's
-        // font scale, the one the build measured them with.
-        GfxDevice().fontSelect(ChartViewScreenScaleH(), ChartViewScreenScaleV());
-        return true;
-    }
-    void Clear() const {
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        RECT r{0, 0, width, height};
-        SelectClipRgn(dc, 0);
-        FillRect(dc, &r, white);
-        DeleteObject(white);
-        Paint().applied = RECT{-1, -1, -1, -1};
-    }
-    ~WindowDevice() {
-        GfxDevice() = savedVector;
-        Dev() = savedState;
-        if (dc == 0) return;
-        PaintContextRelease();
-        ReleaseDC(window, dc);
-    }
-};
+bool BindView(ViewWindowBinding* device) {
+    if (!device->Bind(ChartViewWindow())) return false;
+    device->ScaleToList();
+    return true;
+}
 
 }  // namespace
 
@@ -222,15 +177,15 @@ ChartBuildRequest* ChartWindowRequest() { return g.request; }
 
 void ChartWindowPlayTask() {
     if (g.open == 0 || g.request == nullptr) return;
-    WindowDevice device;
-    if (!device.Bind()) return;
+    ViewWindowBinding device;
+    if (!BindView(&device)) return;
     device.Clear();
     if (g.request->list != 0 && (g.request->flags & kRequestPending) == 0) {
         ChartPicture picture;
         picture.list = g.request->list;
         // Markers of three pixels a side, whatever the window's size.
-        picture.markerRefX = static_cast<uint16_t>(std::min(3 * device.width, 65535));
-        picture.markerRefY = static_cast<uint16_t>(std::min(3 * device.height, 65535));
+        picture.markerRefX = static_cast<uint16_t>(std::min(3 * device.width(), 65535));
+        picture.markerRefY = static_cast<uint16_t>(std::min(3 * device.height(), 65535));
         ChartDlPlay(picture, 0);
         ChartShapesFree(picture);
     }
@@ -239,8 +194,8 @@ void ChartWindowPlayTask() {
 
 void ChartDlClear() {
     if (g.open == 0) return;
-    WindowDevice device;
-    if (device.Bind()) device.Clear();
+    ViewWindowBinding device;
+    if (BindView(&device)) device.Clear();
 }
 
 void ChartWindowReset() {

@@ -303,6 +303,11 @@ ErrCode CmdQueryTable() {
         break;
     }
     a.fields = fields;
+    for (int i = 0; i < 2; ++i) {
+        const ArgSlot* slot = i == 0 ? a.first : a.second;
+        if (slot == nullptr) continue;
+        (i == 0 ? a.firstText : a.secondText) = Text(static_cast<int>(slot - CmdArgs().slots));
+    }
     rc = QueryCommandRun(a);
     if (rc == kErrOk && !a.name.empty() && (id == 3855 || id == 3859)) rc = QueryTableRename(a.name.c_str());
     return rc == kErrMessageShown ? kConnQuiet : rc;

@@ -561,8 +561,12 @@ void Prompt(bool* passwordMissing, bool* userMissing, const char* info, int user
     char user[kExtLoginMax + 1] = {};
     const bool withUser = *userMissing;
     int answer = 300;
+    // A macro waiting on a dialog of its own waits on it again after the
+    // password dialog, whatever that dialog did to the pause.
+    void* const pause = g_macroState.pauseObject;
     if (g_hooks.passwordDialog)
         answer = g_hooks.passwordDialog(password, withUser ? user : nullptr, withUser ? 1 : 0, info ? info : "");
+    g_macroState.pauseObject = pause;
     // A cancelled dialog supplies nothing, so the connect that follows
     // stops without trying the driver with a half login.
     if (answer == 0) {

@@ -6,9 +6,15 @@
 #include "database/connect/connectdlg.h"
 
 #include <string>
+#include <vector>
 
 #include "core/app/errors.h"
+#include "core/app/hooks.h"
+#include "core/files/openfiles.h"
 #include "database/connect/connect.h"
+#include "database/connect/namelists.h"
+#include "database/connect/registry.h"
+#include "database/connect/tabledef.h"
 #include "database/connect/password.h"
 #include "dialogs/startup/startup.h"
 #include "platform/win.h"
@@ -158,7 +164,133 @@ BOOL Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
+// The list box filled with texts, the first chosen and copied into the
+// edit.
+void FillList(HWND dlg, const std::vector<std::string>& items) {
+    HWND list = GetDlgItem(dlg, kList);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    if (items.empty()) return;
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    char first[kTextMax + 1] = {};
+    SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+    SetDlgItemText(dlg, kPath, first);
+    SetFocus(list);
+}
+
+void ListToEdit(HWND dlg) {
+    HWND list = GetDlgItem(dlg, kList);
+    const int i = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+    if (i < 0) return;
+    char item[kTextMax + 1] = {};
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+    SetDlgItemText(dlg, kPath, item);
+}
+
+constexpr uint16_t kEventTableReleased = 224;
+
+// The range names of the current file that stand for outside tables.
+std::vector<std::string> OutsideNames() {
+    std::vector<std::string> names, out;
+    RangeNameListBuild(&names);
+    for (const std::string& n : names)
+        if (ConnTableOfName(n.c_str(), FileCurrent())) out.push_back(n);
+    return out;
+}
+
+BOOL DisconnectProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        FillList(dlg, OutsideNames());
+        return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    const int id = static_cast<int>(wParam);
+    if (id == kList && HIWORD(lParam) == LBN_SELCHANGE) {
+        ListToEdit(dlg);
+        return TRUE;
+    }
+    if (id == IDOK) {
+        const std::string name = ItemText(dlg, kPath);
+        ErrCode rc = RangeNameExtLookup(name.c_str());
+        if (rc == kConnPartEmpty) return TRUE;
+        if (rc == kErrOk) rc = ExtTableRelease(Conn().currentTable);
+        if (rc != kErrOk) {
+            ErrReport(rc);
+            return TRUE;
+        }
+        EventNotify(kEventTableReleased);
+        EndDialog(dlg, IDOK);
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The open connections as "driver database".
+std::vector<std::string> OpenConnections() {
+    std::vector<std::string> out;
+    for (auto& d : ConnRoot().children) {
+        if (!d->used) continue;
+        for (auto& b : d->children)
+            if (b->used) out.push_back(d->name + " " + b->name);
+    }
+    return out;
+}
+
+ErrCode SendChosen(HWND dlg) {
+    const std::string path = ItemText(dlg, kPath);
+    const std::string command = ItemText(dlg, kRange);
+    if (ErrCode rc = ExtNameSplit(path.c_str()); rc != kErrOk && rc != kConnPartEmpty) return rc;
+    ExtSelectDriver();
+    if (!g_connDriver) return kErrCannotLoad;
+    ExtSelectDatabase();
+    if (!g_connDatabase) return kErrConnNoDatabase;
+    return DatabaseCommandSend(command.c_str());
+}
+
+BOOL SendProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        FillList(dlg, OpenConnections());
+        return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    const int id = static_cast<int>(wParam);
+    if (id == kList && HIWORD(lParam) == LBN_SELCHANGE) {
+        ListToEdit(dlg);
+        return TRUE;
+    }
+    if (id == IDOK) {
+        // A refused statement leaves the dialog open for another try; a
+        // message the driver's report already showed is not shown again.
+        ErrCode rc = SendChosen(dlg);
+        if (rc != kErrOk) {
+            if (rc != kConnQuiet && rc != kErrMessageShown) ErrReport(rc);
+            return TRUE;
+        }
+        EndDialog(dlg, IDOK);
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 }  // namespace
+
+ErrCode ExtDisconnectDialog(HWND owner) {
+    const int r = static_cast<int>(DialogBoxParam(DlgResourceLibrary(), "ExtDisconnectDlg", owner, DisconnectProc, 0));
+    return r == IDOK ? kErrOk : kConnCancelled;
+}
+
+ErrCode ExtSendDialog(HWND owner) {
+    const int r = static_cast<int>(DialogBoxParam(DlgResourceLibrary(), "ExtSendDlg", owner, SendProc, 0));
+    return r == IDOK ? kErrOk : kConnCancelled;
+}
 
 ErrCode ExtConnectDialog(HWND owner) {
     State state;

@@ -1,4 +1,5 @@
-// The connection dialog "Ekstern forbindelse" of the Database menu.
+// The connection dialogs of the Database menu: "Ekstern forbindelse",
+// "Frakople" and "Send kommando".
 #pragma once
 
 #include "core/errcode.h"
@@ -10,3 +11,10 @@ constexpr ErrCode kConnCancelled = 100;
 // Shows the dialog over the owner: 0 when a table was opened under a range
 // name, 100 when the user cancelled.
 ErrCode ExtConnectDialog(HWND owner);
+// Frakople: the user picks a range name of the current file that stands
+// for an outside table; its table is released. 0, or 100 when cancelled.
+ErrCode ExtDisconnectDialog(HWND owner);
+// Send kommando: the user picks an open connection (driver and database)
+// and types a statement, which the database runs as its own client would.
+// 0, or 100 when cancelled.
+ErrCode ExtSendDialog(HWND owner);

@@ -73,15 +73,19 @@ ErrCode ListTables(ConnNameList* out) {
                 rc = DbStatusToError(st, g_connDriver, g_connDatabase);
                 break;
             }
-            DbCatalogueColumn owner, table, description;
-            DbCatalogueColumnRead(db, cursor, 7, &owner);
-            DbCatalogueColumnRead(db, cursor, 1, &table);
-            DbCatalogueColumnRead(db, cursor, 2, &description);
-            std::string name;
-            if (owner.indicator >= 0 && owner.text && *owner.text) name = Cut(owner.text, kTextMax) + " ";
-            if (table.indicator >= 0 && table.text) name += table.text;
+            // A column's text lasts only until the next column is read:
+            // each is copied at once.
+            auto read = [&](uint16_t column) {
+                DbCatalogueColumn c;
+                DbCatalogueColumnRead(db, cursor, column, &c);
+                return c.indicator >= 0 && c.text ? Cut(c.text, kTextMax) : std::string();
+            };
+            const std::string owner = read(7);
+            const std::string table = read(1);
+            const std::string description = read(2);
+            std::string name = owner.empty() ? table : owner + " " + table;
             if (name.size() > kTextMax) name.resize(kTextMax);
-            Append(out, name, description.indicator >= 0 ? Cut(description.text, kTextMax) : std::string());
+            Append(out, name, description);
         }
         DbCatalogueClose(db, cursor);
     }

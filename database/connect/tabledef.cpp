@@ -218,17 +218,25 @@ ErrCode FromExternal(TableEntry* t, std::vector<Definition>* out) {
                 rc = DbStatusToError(st, DriverOf(d), d);
                 break;
             }
+            // A column's text lasts only until the next column is read:
+            // each is copied at once.
             DbCatalogueColumn c[6];
+            std::string texts[6];
+            bool has[6] = {};
             const uint16_t columns[6] = {8, 4, 5, 11, 10, 9};
-            for (int i = 0; i < 6; ++i) DbCatalogueColumnRead(db, cursor, columns[i], &c[i]);
-            if (c[0].indicator < 0 || !c[0].text) continue;
+            for (int i = 0; i < 6; ++i) {
+                DbCatalogueColumnRead(db, cursor, columns[i], &c[i]);
+                has[i] = c[i].indicator >= 0 && c[i].text;
+                if (has[i]) texts[i] = c[i].text;
+            }
+            if (!has[0]) continue;
             Definition def;
-            def.name = c[0].text;
+            def.name = texts[0];
             def.type = static_cast<uint8_t>(c[1].word);
             def.width = c[2].word;
             def.decimals = def.type == kTypeDecimal ? c[3].word : 0;
-            if (c[4].indicator >= 0 && c[4].text) def.property10 = c[4].text;
-            if (c[5].indicator >= 0 && c[5].text) def.property9 = c[5].text;
+            if (has[4]) def.property10 = texts[4];
+            if (has[5]) def.property9 = texts[5];
             out->push_back(def);
         }
         DbCatalogueClose(db, cursor);

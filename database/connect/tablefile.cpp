@@ -15,11 +15,13 @@
 #include "core/text/tmbcs.h"
 #include "database/connect/connect.h"
 #include "database/connect/namelists.h"
+#include "database/connect/querytable.h"
 #include "database/connect/registry.h"
 #include "database/connect/tabledef.h"
 #include "database/external/driver.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -264,6 +266,59 @@ ErrCode WriteRows(DatabaseEntry* db, const std::string& table, const std::vector
     return rc;
 }
 
+// The field names the sheet's first row holds now: its labels from column
+// A to the first blank cell. A number or formula there, a blank name or
+// one that repeats (letter case ignored) cannot name a field: 9365.
+ErrCode SheetFieldNames(int sheet, std::vector<std::string>* out) {
+    out->clear();
+    for (uint32_t c = 0; c <= 255; ++c) {
+        const CellAddr a = AddrMake(c, 0, sheet);
+        const char* label = TextCellAt(a);
+        long double v = 0;
+        if (!label) {
+            if (CellNumberAt(a, &v) || FormulaRecordAt(a)) return kErrDefBadRow;
+            break;
+        }
+        if (!*label) return kErrDefBadRow;
+        for (const std::string& n : *out)
+            if (TmbcsCompareNoCase(n.c_str(), label) == 0) return kErrDefBadRow;
+        out->push_back(label);
+    }
+    return out->empty() ? kErrDefBadRow : kErrOk;
+}
+
+// The type a new field takes from its column: a date where its first
+// value has a date format, a real where it is a number, else text.
+uint8_t ColumnType(int sheet, uint32_t column) {
+    for (uint32_t row = 1; row <= kRowLimit; ++row) {
+        const CellAddr a = AddrMake(column, row, sheet);
+        if (TextCellAt(a)) return kDbmString;
+        long double v = 0;
+        if (CellNumberAt(a, &v))
+            return static_cast<uint8_t>(CellAttrWordGet(a) & 0x7F) == kFormatDate ? kDbmDate : kDbmReal;
+    }
+    return kDbmString;
+}
+
+// A table whose field names changed is made again inside its file: the old
+// table is dropped and one of the sheet's fields created, in the same
+// transaction as the records written into it, so that the file's other
+// tables stay and a failure leaves the table as it was.
+ErrCode TableRemake(DatabaseEntry* db, const std::string& table, const std::vector<std::string>& fields, int sheet) {
+    DbNameBlock name{nullptr, table.c_str(), nullptr};
+    std::vector<std::string> hostNames;
+    for (const std::string& f : fields) hostNames.push_back(ToHost(f));
+    std::vector<DbFieldDefinition> defs(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        defs[i].name = hostNames[i].c_str();
+        defs[i].type = ColumnType(sheet, static_cast<uint32_t>(i));
+    }
+    ErrCode rc = Map(DbTableDropTable(db->connection, &name), db);
+    if (rc == kErrOk)
+        rc = Map(DbTableCreateCall(db->connection, &name, defs.data(), static_cast<uint16_t>(defs.size()), ""), db);
+    return rc;
+}
+
 }  // namespace
 
 ErrCode DatabaseTableOpenDriver(const char* name, int16_t type, int, uint16_t, FileId* out) {
@@ -309,17 +364,35 @@ ErrCode DatabaseTableSaveDriver(FileId n, const char* name, int16_t type, uint16
     std::vector<std::string> fields;
     ErrCode rc = TableOfFile(base, &table);
     if (rc == kErrOk) rc = FieldNames(db, table, &fields);
-    // The sheet's first row must still name the table's fields.
     const int sheet = FileFirstSheet(n);
-    for (size_t c = 0; rc == kErrOk && c < fields.size(); ++c) {
-        const char* label = TextCellAt(AddrMake(static_cast<uint32_t>(c), 0, sheet));
-        if (!label || TmbcsCompareNoCase(label, fields[c].c_str()) != 0) rc = kErrDefBadRow;
-    }
-    if (rc == kErrOk) rc = WriteRows(db, table, fields, sheet);
+    std::vector<std::string> now;
+    if (rc == kErrOk) rc = SheetFieldNames(sheet, &now);
+    bool same = rc == kErrOk && now.size() == fields.size();
+    for (size_t c = 0; same && c < fields.size(); ++c) same = TmbcsCompareNoCase(now[c].c_str(), fields[c].c_str()) == 0;
+    // A numbered copy of the file, taken before anything is written: should
+    // the transaction not end cleanly, the copy gives the file back.
+    std::string copy;
+    if (rc == kErrOk) rc = QueryDatabaseCopy(db, path.c_str(), &copy);
+    if (rc == kErrOk && !same) rc = TableRemake(db, table, now, sheet);
+    if (rc == kErrOk) rc = WriteRows(db, table, same ? fields : now, sheet);
     // The file changes whole or not at all.
     const ErrCode end = DbExtCommit(db, rc == kErrOk ? 0 : 1);
     if (rc == kErrOk) rc = end;
-    if (db->childCount == 0) ExtDisconnectDatabase(db);
+    const bool closed = db->childCount == 0;
+    if (closed) ExtDisconnectDatabase(db);
+    if (!copy.empty()) {
+        // The copy goes back only when neither the commit nor the roll back
+        // could end the work (and nothing else holds the file open); else
+        // it is ours to delete.
+        if (end != kErrOk) {
+            if (closed) {
+                ErrCode restored = QueryFileRestore(path.c_str(), copy.c_str());
+                if (restored != kErrOk && rc == kErrOk) rc = restored;
+            }
+        } else {
+            DosDelete(copy.c_str());
+        }
+    }
     if (rc == kErrOk) FileClearModified(n);
     return rc;
 }

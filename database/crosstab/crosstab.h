@@ -36,6 +36,9 @@ std::vector<std::string> CrosstabFieldNames(const RangeRecord& range);
 ErrCode CrosstabBuild(const char* rangeText, const char* rowField, const char* columnField,
                       const char* summaryField, int kind);
 
+// Enters the body of the crosstab macro command into the command table.
+void CrosstabCommandInstall();
+
 // ---- the texts the program is composed with ----
 // Between double quotes, every quote inside doubled.
 std::string CrosstabQuoted(const std::string& text);

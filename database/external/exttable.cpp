@@ -11,7 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/bytecode.h"
+#include "calc/engine/valstack.h"
 #include "core/text/tmbcs.h"
+#include "database/criteria/fieldvalue.h"
 #include "database/criteria/tree.h"
 #include "database/external/driver.h"
 #include "database/external/pushdown.h"
@@ -48,6 +51,10 @@ struct ExtCursor {
     int kind = 0;
     uint32_t prepared = 0;  // a native statement's
     bool native = false;
+    // The formula leaves of the criteria program: where each field token
+    // lies in the leaf's code and the value that feeds it.
+    bool formulasBound = false;
+    std::vector<std::vector<std::pair<size_t, int>>> formulaFields;
 };
 
 // A criteria tree whose root is a native condition: its text is a
@@ -130,6 +137,80 @@ const FieldEntry* FieldById(const Cursor* c, uint32_t id) {
     return nullptr;
 }
 
+// The fields a formula leaf reads become values of the cursor, so that
+// the row fetched carries them.
+void FormulaFieldsAdd(Cursor* c, const CriteriaNode* n, int depth) {
+    if (n == nullptr || depth > 2 * static_cast<int>(kCriteriaStepsMax)) return;
+    if (n->kind == kNodeAnd || n->kind == kNodeOr || n->kind == kNodeNot) {
+        FormulaFieldsAdd(c, n->left, depth + 1);
+        FormulaFieldsAdd(c, n->right, depth + 1);
+        return;
+    }
+    if (n->kind == kNodeNative) return;
+    std::vector<DbCodeToken> tokens;
+    if (!DbCodeTokens(n->code.data(), n->code.size(), &tokens)) return;
+    for (const DbCodeToken& t : tokens) {
+        if (n->code[t.at] != kOpDbField) continue;
+        const uint32_t id = CodeGetU32(&n->code[t.at + 1]);
+        bool have = false;
+        for (const DbFieldValue& v : c->values) have = have || (v.field && v.field->id == id);
+        const FieldEntry* f = have ? nullptr : FieldById(c, id);
+        if (f == nullptr) continue;
+        DbFieldValue v;
+        v.field = const_cast<FieldEntry*>(f);
+        v.flags = kFieldCriteria;
+        c->values.push_back(v);
+    }
+}
+
+// A fetched row has no cells for a formula leaf to read: each leaf's field
+// tokens become constants of the row's values before the program runs.
+void FormulaLeavesBind(Cursor* c, ExtCursor* x) {
+    if (!x->formulasBound) {
+        x->formulasBound = true;
+        x->formulaFields.assign(c->program.size(), {});
+        for (size_t i = 0; i < c->program.size(); ++i) {
+            CriteriaStep& s = c->program[i];
+            if (s.cond.simple) continue;
+            for (const auto& [at, field] : s.patches) {
+                int index = -1;
+                for (size_t k = 0; k < c->values.size() && index < 0; ++k)
+                    if (c->values[k].field == field) index = static_cast<int>(k);
+                x->formulaFields[i].push_back({at, index});
+            }
+            // The evaluator runs the work code as it stands.
+            s.patches.clear();
+        }
+    }
+    for (size_t i = 0; i < c->program.size(); ++i) {
+        CriteriaStep& s = c->program[i];
+        if (s.cond.simple || s.leaf == nullptr) continue;
+        const std::vector<uint8_t>& code = s.leaf->code;
+        s.work.clear();
+        size_t from = 0;
+        for (const auto& [at, index] : x->formulaFields[i]) {
+            if (at < from || at + 5 > code.size()) break;
+            s.work.insert(s.work.end(), code.begin() + static_cast<std::ptrdiff_t>(from),
+                          code.begin() + static_cast<std::ptrdiff_t>(at));
+            const DbFieldValue* v = index >= 0 ? &c->values[static_cast<size_t>(index)] : nullptr;
+            const uint8_t kind = v ? v->kind : kDbBlank;
+            if (kind == kDbNa) {
+                s.work.push_back(kCondNa);
+            } else if (kind == kDbErr) {
+                s.work.push_back(kCondErr);
+            } else {
+                // A blank reads as a blank cell does in arithmetic: 0.
+                if (kind == kDbNumber) ValPushLongDouble(v->number);
+                else if (kind == kDbLabel || kind == kDbString) ValPushString(v->text ? v->text : "");
+                else ValPushLongDouble(0);
+                DbTopToConstant(&s.work);
+            }
+            from = at + 5;
+        }
+        s.work.insert(s.work.end(), code.begin() + static_cast<std::ptrdiff_t>(from), code.end());
+    }
+}
+
 // A native statement: one that yields rows becomes the cursor's query;
 // any other runs at once and leaves a cursor without rows.
 ErrCode OpenNative(Cursor* c, ExtCursor* x) {
@@ -180,6 +261,7 @@ ErrCode ExtCreate(DbPool* pool, std::vector<TableObject*> tables, std::vector<Db
     X().cursors[c] = std::move(x);
     *out = c;
     if (IsNative(criteria)) return OpenNative(c, ext);
+    FormulaFieldsAdd(c, criteria, 0);
     return kErrOk;
 }
 
@@ -407,6 +489,7 @@ ErrCode ExtNextMatch(Cursor* c) {
             return kErrOk;
         }
         FillValues(c, x);
+        FormulaLeavesBind(c, x);
         // The driver's selection may be wider than the criteria; the
         // program's own test decides.
         if (CriteriaProgramRun(c)) return kErrOk;

@@ -21,6 +21,7 @@
 #include "database/query/ops.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
+#include "display/display.h"
 #include "display/nav/moves.h"
 #include "display/nav/pointer.h"
 #include "display/select/selection.h"
@@ -211,8 +212,12 @@ struct FindState {
     CellAddr lastCell = kAddrNone;
     int columns = 0;
     bool display = false;
+    uint16_t cursorBefore = 0;  // the mouse cursor's kind before find mode
 };
 FindState g_find;
+
+// While find mode shows its record the mouse cursor says so.
+constexpr uint16_t kCursorFindMode = 8;
 
 void FindRecordTake() {
     g_find.record = RecordCell(g_find.cursor);
@@ -421,6 +426,7 @@ ErrCode FindRun(QueryRequest* request) {
     g_find.pool = std::move(p.pool);
     g_find.cursor = p.plan;
     g_find.display = true;
+    g_find.cursorBefore = static_cast<uint16_t>(CursorSetKind(kCursorFindMode) & 0x0F);
     FindRecordTake();
     QueryResultCountSet(1);
     RecordHighlightBegin();
@@ -466,6 +472,9 @@ int FindKey(uint32_t key) {
     Cursor* c = g_find.cursor;
     const uint16_t code = static_cast<uint16_t>(key);
     ErrCode rc;
+    // The record search runs with the normal cursor.
+    if (g_find.display && !KeyIs(code, kKeyLeft, 6255) && !KeyIs(code, kKeyRight, 6256) && code != kKeyEnter)
+        CursorSetKind(kCursorNormal);
     if (KeyIs(code, kKeyHome, 6249)) {
         const int was = c->record;
         rc = c->methods->seek(c, 0);
@@ -494,6 +503,7 @@ int FindKey(uint32_t key) {
     } else {
         return -1;
     }
+    if (g_find.display) CursorSetKind(kCursorFindMode);
     if (rc == kErrDbNoRecord) return -1;
     if (rc != kErrOk) return rc;
     FindRecordTake();
@@ -520,7 +530,9 @@ void FindKeyFilter(uint32_t* key) {
 void FindEnd(int form) {
     if (!g_find.cursor) return;
     const bool display = g_find.display;
+    const uint16_t cursor = g_find.cursorBefore;
     FindClose();
+    if (display) CursorSetKind(cursor);
     QueryResultCountSet(0);
     if (display && form == kFindEndFull) {
         RecordHighlightEnd();

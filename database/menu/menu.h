@@ -32,8 +32,18 @@ int32_t QueryMenuPlain(uint16_t flag, uint16_t menuId);
 // The Query popup (its menu handle) opens: its items are enabled or grayed
 // from the query options, update mode ending unless a modify is pending.
 ErrCode QueryPopupEnable(uint16_t menu);
+// Any popup of the menu bar opens: the Query popup (its first item 663)
+// is brought up to date; a failure becomes the current error.
+void QueryPopupOpened(uint16_t popup);
 ErrCode QueryMenuGray(uint16_t menu);
 ErrCode QueryDialogClosed(uint16_t dialog);
+// A Query popup command is about to open its dialog: the undo log goes
+// (unless a macro paused on a dialog has nothing pending), the fields' and
+// criteria's dialogs begin a change of the query, and the join dialog
+// remembers whether the query had a join.
+ErrCode QueryCommandStarting(uint16_t menuId);
+// Whether the query had a join when the join dialog opened.
+bool QueryJoinAtStart();
 
 // Update mode ends unless a modify of records is pending (11270 then).
 ErrCode QueryLeaveUpdateMode();

@@ -5,7 +5,10 @@
 #include <climits>
 
 #include "commands/glue/triggers.h"
+#include "commands/commands.h"
+#include "commands/macro/interp.h"
 #include "commands/macro/recorder.h"
+#include "core/app/errors.h"
 #include "core/memory/farmem.h"
 #include "core/memory/pool.h"
 #include "core/undo/undo.h"
@@ -102,6 +105,13 @@ ErrCode QueryPopupEnable(uint16_t popup) {
     return ok ? kErrOk : kErrQueryOptions;
 }
 
+void QueryPopupOpened(uint16_t popup) {
+    const HMENU menu = static_cast<HMENU>(popup);
+    if (GetMenuItemID(menu, 0) != 663) return;
+    const ErrCode rc = QueryPopupEnable(popup);
+    if (rc != kErrOk && rc != kErrShown) ErrSetCurrent(rc, nullptr);
+}
+
 ErrCode QueryMenuGray(uint16_t popup) {
     const HMENU menu = static_cast<HMENU>(popup);
     // A pending modify keeps update mode; the menu then shows it.
@@ -136,6 +146,35 @@ int32_t QueryMenuPlain(uint16_t, uint16_t menuId) {
 }
 
 bool QueryMenuActionRunning() { return g_menuAction != 0; }
+
+namespace {
+bool g_joinAtStart = false;
+}  // namespace
+
+ErrCode QueryCommandStarting(uint16_t menuId) {
+    constexpr uint16_t kOrdChange = 69, kOrdHasJoin = 109, kOrdUndoPending = 115;
+    const bool paused = (g_macroState.modeB & kMacroPaused) != 0;
+    if (!paused) {
+        UndoDiscardKeepState();
+        if ((menuId >= 663 && menuId <= 667) || menuId == 672) {
+            const uint32_t none[4] = {0, 0, 0, 0};
+            if (ErrCode rc = QueryLibStatus(QueryLibCall(kOrdChange, none, 4))) return rc;
+        }
+    } else {
+        const uint32_t none[1] = {0};
+        if (QueryLibCall(kOrdUndoPending, none, 0) != 0) UndoDiscardKeepState();
+    }
+    if (menuId == 672) {
+        auto* cell = static_cast<uint8_t*>(PoolAlloc(kPoolZero, 2, 2));
+        if (!cell) return kErrMemFull;
+        const uint32_t args[3] = {0, MemFarOf(cell), 1};
+        g_joinAtStart = QueryLibCall(kOrdHasJoin, args, 3) == 0 && MemRd16(cell) != 0;
+        PoolFree(cell, 2);
+    }
+    return kErrOk;
+}
+
+bool QueryJoinAtStart() { return g_joinAtStart; }
 
 // Controls: the check boxes of update mode, unique records, samples and
 // automatic refresh.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "calc/engine/valstack.h"
@@ -12,7 +13,9 @@
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
 #include "database/criteria/fieldvalue.h"
+#include "database/connect/registry.h"
 #include "database/criteria/tree.h"
+#include "database/external/driver.h"
 #include "database/exec/join.h"
 #include "database/exec/temptable.h"
 #include "database/find/find.h"
@@ -21,6 +24,7 @@
 #include "database/tables/table.h"
 #include "frame/modes/settings.h"
 #include "model/attrs/attrs.h"
+#include "model/cells/refnode.h"
 #include "model/cells/store.h"
 #include "model/formula/compiler.h"
 #include "model/numbers/numfmt.h"
@@ -36,6 +40,8 @@ constexpr char kSettingOutput[kSettingNameBytes] = {kSettingNameLead, 'Q', 'O', 
 
 int32_t g_resultCount = 0;
 bool g_running = false;
+// The outside tables of each file's input setting, by position.
+std::map<int16_t, std::vector<FarAddr>> g_inputTables;
 
 bool NeedsOutput(int kind) {
     return !(kind == kQueryFind || kind == kQueryDelete || kind == kQueryFindRequest || kind == kQueryFindTexts ||
@@ -50,6 +56,9 @@ RangeRecord Ordered(RangeRecord r) {
     RangeOrderCorners(&r);
     return r;
 }
+
+// The database an outside table's rows live in.
+DatabaseEntry* TableDatabaseOf(const TableObject* t) { return DatabaseOf(DbExtTableEntry(t)); }
 
 // A table's checks: present, on one sheet.
 ErrCode RefCheck(bool present, const RangeRecord& r, ErrCode missing) {
@@ -87,6 +96,9 @@ struct Operation {
 
 struct Refs {
     std::vector<RangeRecord> inputs;
+    // The outside table at each input's position (null: a sheet range).
+    std::vector<TableEntry*> external;
+    TableEntry* outputExternal = nullptr;
     bool hasCriteria = false;
     RangeRecord criteria;
     bool hasOutput = false;
@@ -105,8 +117,21 @@ bool FieldTextKind(int kind) { return kind == kQueryFieldTexts || kind == kQuery
 // The references of the operation: the request's where it gives them,
 // else the file's settings.
 ErrCode RefsRead(const QueryRequest* request, int kind, Refs* refs) {
-    if (request && request->hasInputs) refs->inputs = request->inputs;
-    else refs->inputs = SettingRangesGet(kSettingInput);
+    if (request && request->hasInputs) {
+        refs->inputs = request->inputs;
+        refs->external = request->external;
+    } else {
+        refs->inputs = SettingRangesGet(kSettingInput);
+        auto it = g_inputTables.find(FileCurrent());
+        if (it != g_inputTables.end()) {
+            for (FarAddr node : it->second) refs->external.push_back(node ? ConnTableOfNode(node) : nullptr);
+            // A table whose connection has gone is no input at all.
+            for (size_t i = 0; i < it->second.size(); ++i)
+                if (it->second[i] && !refs->external[i]) return kErrDbInput;
+        }
+    }
+    if (refs->external.size() > refs->inputs.size()) refs->inputs.resize(refs->external.size());
+    refs->external.resize(refs->inputs.size(), nullptr);
     for (RangeRecord& r : refs->inputs) r = Ordered(r);
 
     const uint8_t form = request ? request->criteriaForm : kCriteriaFromSetting;
@@ -130,6 +155,7 @@ ErrCode RefsRead(const QueryRequest* request, int kind, Refs* refs) {
     } else if (request && request->hasOutput) {
         refs->hasOutput = true;
         refs->output = Ordered(request->output);
+        refs->outputExternal = request->outputExternal;
     } else {
         refs->hasOutput = SettingRangeGet(kSettingOutput, &refs->output);
         refs->output = Ordered(refs->output);
@@ -193,10 +219,18 @@ ErrCode PlanBuild(Operation* op, const std::vector<DbFieldValue>& fields, Criter
 // Kind 9's output: a single cell widens to as many columns as the first
 // input has fields (no further than the sheet's last column), the range is
 // emptied and its first row names the input's fields as labels.
-ErrCode HeaderOutput(Refs* refs) {
+ErrCode HeaderOutput(Refs* refs, TableObject* input) {
     const RangeRecord& in = refs->inputs.front();
     RangeRecord& out = refs->output;
-    const int fields = AddrColumn(in.end) - AddrColumn(in.start) + 1;
+    // An outside table's fields are its catalogue's.
+    std::vector<std::string> outsideNames;
+    if (TableIsExternal(input)) {
+        if (ErrCode rc = DbExtNameList(input)) return rc;
+        outsideNames = DbExtTableEntry(input)->fieldNames;
+    }
+    const int fields = TableIsExternal(input) ? static_cast<int>(outsideNames.size())
+                                              : static_cast<int>(AddrColumn(in.end) - AddrColumn(in.start) + 1);
+    if (fields == 0) return kErrDbNoFields;
     if (out.start == out.end) {
         const int last = std::min<int>(kMaxColumn, static_cast<int>(AddrColumn(out.start)) + fields - 1);
         out.end = AddrMake(static_cast<uint32_t>(last), AddrRow(out.start), AddrSheet(out.start));
@@ -206,9 +240,15 @@ ErrCode HeaderOutput(Refs* refs) {
         for (uint32_t col = AddrColumn(out.start); col <= AddrColumn(out.end); ++col)
             if (CellErase(AddrMake(col, row, AddrSheet(out.start))) != kErrOk) return kErrDbNotAllowed;
     for (int i = 0; i < std::min(width, fields); ++i) {
-        ValPushCellAt(AddrMake(AddrColumn(in.start) + static_cast<uint32_t>(i), AddrRow(in.start), AddrSheet(in.start)));
-        std::string name = (ValTopTag() & kTagStringMask) ? ValStringAt(0) : "";
-        ValDrop();
+        std::string name;
+        if (!outsideNames.empty()) {
+            name = outsideNames[static_cast<size_t>(i)];
+        } else {
+            ValPushCellAt(
+                AddrMake(AddrColumn(in.start) + static_cast<uint32_t>(i), AddrRow(in.start), AddrSheet(in.start)));
+            name = (ValTopTag() & kTagStringMask) ? ValStringAt(0) : "";
+            ValDrop();
+        }
         CellAddr a = AddrMake(AddrColumn(out.start) + static_cast<uint32_t>(i), AddrRow(out.start), AddrSheet(out.start));
         if (ErrCode rc = CellStoreText(a, name.c_str(), '\'')) return rc;
     }
@@ -252,39 +292,67 @@ ErrCode Prepare(const QueryRequest* request, Operation* op) {
     Refs refs;
     ErrCode rc = RefsRead(request, kind, &refs);
     if (rc != kErrOk) return rc;
-    rc = RefCheck(!refs.inputs.empty(), refs.inputs.empty() ? RangeRecord{} : refs.inputs.front(), kErrDbInput);
-    if (rc != kErrOk) return rc;
+    // The outside tables' cursors read the kind to know what they serve.
+    DbExtSetOperationKind(kind);
+    const bool firstOutside = !refs.external.empty() && refs.external.front() != nullptr;
+    if (!firstOutside) {
+        rc = RefCheck(!refs.inputs.empty(), refs.inputs.empty() ? RangeRecord{} : refs.inputs.front(), kErrDbInput);
+        if (rc != kErrOk) return rc;
+    }
     if (refs.hasCriteria && !OneSheet(refs.criteria)) return kErrDbCriteriaRange;
     if (!refs.hasCriteria && !refs.notRange && kind != kQueryModifyInsert) return kErrDbCriteria;
     const bool checkOutput = needsOutput && !(kind == kQueryExtractHeader && !refs.hasOutput);
-    if (checkOutput && (rc = RefCheck(refs.hasOutput, refs.output, kErrDbOutput)) != kErrOk) return rc;
-    if (checkOutput && QueryRangesOverlap(refs.inputs.front(), refs.output)) return kErrDbInputOutput;
-    if (checkOutput && refs.hasCriteria && QueryRangesOverlap(refs.criteria, refs.output)) return kErrDbCriteriaOutput;
-    if ((rc = TableFieldNamesCheck(refs.inputs.front())) != kErrOk) return rc;
+    const bool outputOutside = refs.outputExternal != nullptr;
+    if (checkOutput && !outputOutside && (rc = RefCheck(refs.hasOutput, refs.output, kErrDbOutput)) != kErrOk)
+        return rc;
+    // Whether an input and the output are one table or share cells.
+    auto overlapsOutput = [&](size_t i) {
+        if (!checkOutput) return false;
+        if (refs.external[i] || outputOutside) return QueryTablesOverlap(refs.external[i], refs.outputExternal) != 0;
+        return QueryRangesOverlap(refs.inputs[i], refs.output) != 0;
+    };
+    if (overlapsOutput(0)) return kErrDbInputOutput;
+    if (checkOutput && !outputOutside && refs.hasCriteria && QueryRangesOverlap(refs.criteria, refs.output))
+        return kErrDbCriteriaOutput;
+    if (!firstOutside && (rc = TableFieldNamesCheck(refs.inputs.front())) != kErrOk) return rc;
     for (size_t i = 1; i < refs.inputs.size(); ++i) {
         if (!needsOutput || kind == kQueryModifyExtract || kind == kQueryModifyExtractTexts) return kErrDbOneInput;
-        if (!OneSheet(refs.inputs[i])) return kErrDbSeveralSheets;
-        if ((rc = TableFieldNamesCheck(refs.inputs[i])) != kErrOk) return rc;
-        if (checkOutput && QueryRangesOverlap(refs.inputs[i], refs.output)) return kErrDbInputOutput;
+        if (!refs.external[i]) {
+            if (!OneSheet(refs.inputs[i])) return kErrDbSeveralSheets;
+            if ((rc = TableFieldNamesCheck(refs.inputs[i])) != kErrOk) return rc;
+        }
+        if (overlapsOutput(i)) return kErrDbInputOutput;
     }
-    for (const RangeRecord& r : refs.inputs) {
+    for (size_t i = 0; i < refs.inputs.size(); ++i) {
         TableObject* t = nullptr;
-        if ((rc = TableObjectNew(op->pool.get(), r, &t)) != kErrOk) return rc;
+        if (refs.external[i]) {
+            t = DbExtTableObjectNew(op->pool.get(), refs.external[i]);
+            if (t == nullptr) return kErrDbInput;
+        } else if ((rc = TableObjectNew(op->pool.get(), refs.inputs[i], &t)) != kErrOk) {
+            return rc;
+        }
         op->inputs.push_back(t);
     }
     if (kind == kQueryExtractHeader) {
         if (!refs.hasOutput) return kErrDbOutput;
-        if ((rc = HeaderOutput(&refs)) != kErrOk) return rc;
+        if ((rc = HeaderOutput(&refs, op->inputs.front())) != kErrOk) return rc;
     }
     std::vector<DbFieldValue> fields;
     if (fieldText) {
         if ((rc = FieldTextList(request, op, &fields)) != kErrOk) return rc;
     } else if (needsOutput) {
-        if ((rc = TableObjectNew(op->pool.get(), refs.output, &op->outputTable)) != kErrOk) return rc;
+        if (outputOutside) {
+            op->outputTable = DbExtTableObjectNew(op->pool.get(), refs.outputExternal);
+            if (op->outputTable == nullptr) return kErrDbOutput;
+        } else if ((rc = TableObjectNew(op->pool.get(), refs.output, &op->outputTable)) != kErrOk) {
+            return rc;
+        }
         bool unmatched = false;
         rc = op->outputTable->cls->fieldsBuild(op->outputTable, op->inputs, &fields, &unmatched);
         if (rc != kErrOk && rc != kErrDbNoFields) return rc;
-        ErrCode related = QueryColumnsRelate(op->outputTable->range, op->inputs, &fields, &op->columns);
+        // Only a sheet output's header row can hold formulas of columns.
+        ErrCode related = outputOutside ? kErrOk
+                                        : QueryColumnsRelate(op->outputTable->range, op->inputs, &fields, &op->columns);
         if (related != kErrOk) return related;
         if (rc == kErrDbNoFields && op->columns.list.empty()) return rc;
         op->aggregate = op->columns.HasAggregates();
@@ -531,6 +599,8 @@ ErrCode Run(QueryRequest* request, uint16_t code, int kind) {
             case kQueryExtractTexts:
             case kQueryUniqueTexts:
                 rc = RecordLoop(&op, countOnly);
+                if (op.outputTable && TableIsExternal(op.outputTable))
+                    rc = DbExtAfterChange(rc, TableDatabaseOf(op.outputTable));
                 break;
             case kQueryFieldTexts:
             case kQueryFieldTextFirst:
@@ -539,6 +609,10 @@ ErrCode Run(QueryRequest* request, uint16_t code, int kind) {
             case kQueryDelete:
             case kQueryDeleteTexts:
                 rc = DeleteRecords(&op);
+                // The rows of an outside table go in one transaction: a
+                // failure part way takes back what was deleted.
+                if (TableIsExternal(op.inputs.front()))
+                    rc = DbExtAfterChange(rc, TableDatabaseOf(op.inputs.front()));
                 break;
             case kQueryFindRequest:
             case kQueryFindTexts:
@@ -561,6 +635,7 @@ ErrCode Run(QueryRequest* request, uint16_t code, int kind) {
     }
     if (request) request->count = g_resultCount == -1 ? 0 : op.count;
     if (g_resultCount != -1) g_resultCount = static_cast<int32_t>(op.count);
+    DbExtSetOperationKind(0);
     g_running = false;
     if (rc == kErrDbNoRecord) rc = FileGetWord78(FileCurrent()) == kLastQueryFind ? 2 : kErrOk;
     return rc;
@@ -628,6 +703,7 @@ ErrCode QueryReset() {
         if (answer) return answer;
     }
     g_resultCount = 0;
+    g_inputTables.erase(FileCurrent());
     ErrCode rc = SettingRangesDrop(kSettingInput);
     if (rc == kErrOk) rc = SettingRangeDrop(kSettingOutput);
     if (rc == kErrOk) rc = SettingRangeDrop(kSettingCriteria);
@@ -640,6 +716,7 @@ ErrCode QueryReset() {
 ErrCode QueryRangesSet(const std::vector<RangeRecord>* inputs, const RangeRecord* criteria,
                        const RangeRecord* output) {
     if (inputs) {
+        g_inputTables.erase(FileCurrent());
         ErrCode rc = SettingRangesDrop(kSettingInput);
         if (rc != kErrOk) return rc;
         if (!inputs->empty()) {
@@ -672,6 +749,30 @@ int QueryRangesOverlap(const RangeRecord& a, const RangeRecord& b) {
     if (apart(AddrColumn(x.start), AddrColumn(x.end), AddrColumn(y.start), AddrColumn(y.end))) return 0;
     if (apart(AddrRow(x.start), AddrRow(x.end), AddrRow(y.start), AddrRow(y.end))) return 0;
     return 1;
+}
+
+int QueryTablesOverlap(const TableEntry* a, const TableEntry* b) {
+    if (a == nullptr || b == nullptr) return 0;
+    if (a == b) return 1;
+    return a->parent == b->parent && a->parent != nullptr && a->owner == b->owner && a->table == b->table ? 1 : 0;
+}
+
+void QueryInputTablesSet(const std::vector<FarAddr>& nodes) {
+    bool any = false;
+    for (FarAddr n : nodes) any = any || n != 0;
+    if (any) g_inputTables[FileCurrent()] = nodes;
+    else g_inputTables.erase(FileCurrent());
+}
+
+std::vector<FarAddr> QueryInputTablesGet() {
+    auto it = g_inputTables.find(FileCurrent());
+    return it == g_inputTables.end() ? std::vector<FarAddr>{} : it->second;
+}
+
+TableEntry* QueryOutsideTableOfNode(FarAddr node) {
+    if (node == 0) return nullptr;
+    if (TableEntry* t = ConnTableOfNode(node)) return t;
+    return RefNodeKind(node) == kNodeNameRef ? ConnTableOfNode(RefNodeTarget(node)) : nullptr;
 }
 
 int32_t QueryResultCount() { return g_resultCount; }

@@ -11,6 +11,9 @@
 
 #include "base/addr.h"
 #include "core/errcode.h"
+#include "model/cells/cellheap.h"
+
+struct TableEntry;
 
 // The kind of an operation is the high word of its operation word; the low
 // word is the code the file keeps as its last query.
@@ -89,7 +92,16 @@ struct QueryRequest {
     uint32_t count = 0;                // out: records found, written or deleted
     bool countOnly = false;
     RangeRecord found;                 // out (Find requests): the table's range
+    // Inputs that stand for outside tables: the table entry at an input's
+    // position (null, or no entry there: the input is a sheet range), and
+    // the same for the output.
+    std::vector<TableEntry*> external;
+    TableEntry* outputExternal = nullptr;
 };
+
+// The outside table a reference node stands for: a range name of one, or
+// a reference to such a name; null for anything else.
+TableEntry* QueryOutsideTableOfNode(FarAddr node);
 
 // The host service's 37-byte request block, read from add-in memory:
 // inputs (far list of reference nodes ended by 0), output, criteria form,
@@ -117,6 +129,16 @@ bool QueryCriteriaGet(RangeRecord* criteria);
 bool QueryOutputGet(RangeRecord* output);
 // 1 when the two ranges share cells.
 int QueryRangesOverlap(const RangeRecord& a, const RangeRecord& b);
+// 1 when two outside tables are one: the same table of the same
+// connection, its names as the catalogue spells them compared exactly.
+int QueryTablesOverlap(const TableEntry* a, const TableEntry* b);
+// The outside tables among the numbered inputs of the current file's
+// input setting: the range-name node of the outside table at each position
+// (0: the setting's range there). An outside table is not kept with the
+// file, as its connection does not outlive the run; a new input list
+// (QueryRangesSet with inputs, QueryReset) forgets them.
+void QueryInputTablesSet(const std::vector<FarAddr>& nodes);
+std::vector<FarAddr> QueryInputTablesGet();
 
 // The count of records the last operation processed (-1: not counted).
 int32_t QueryResultCount();

@@ -106,8 +106,11 @@ ErrCode RequestRead(const uint8_t* block, uint32_t operation, QueryRequest* requ
             uint32_t node = MemRd32(p + 4 * i);
             if (node == 0) break;
             RangeRecord r;
-            if (RangeOfNode(node, &r) != kErrOk) return kErrDbInput;
+            // A range name of an outside table is that table.
+            TableEntry* outside = CellHeapHolds(node) ? QueryOutsideTableOfNode(node) : nullptr;
+            if (!outside && RangeOfNode(node, &r) != kErrOk) return kErrDbInput;
             request->inputs.push_back(r);
+            request->external.push_back(outside);
         }
     }
     const uint16_t kind = static_cast<uint16_t>(operation >> 16);
@@ -117,7 +120,8 @@ ErrCode RequestRead(const uint8_t* block, uint32_t operation, QueryRequest* requ
             if (!FarText(node, kQueryRecordTextMax, &request->field)) return kErrDbOutput;
         } else {
             request->hasOutput = true;
-            if (RangeOfNode(node, &request->output) != kErrOk) return kErrDbOutput;
+            request->outputExternal = CellHeapHolds(node) ? QueryOutsideTableOfNode(node) : nullptr;
+            if (!request->outputExternal && RangeOfNode(node, &request->output) != kErrOk) return kErrDbOutput;
         }
     }
     request->criteriaForm = block[kOffForm];
@@ -166,6 +170,12 @@ uint32_t Operation(const uint16_t* w) {
 }
 
 uint32_t Overlap(const uint16_t* w) {
+    const uint32_t x = AbiFarFromWords(w), y = AbiFarFromWords(w + 2);
+    TableEntry* tx = CellHeapHolds(x) ? QueryOutsideTableOfNode(x) : nullptr;
+    TableEntry* ty = CellHeapHolds(y) ? QueryOutsideTableOfNode(y) : nullptr;
+    // Two outside tables overlap when they are one; an outside table and
+    // a range never do.
+    if (tx || ty) return static_cast<uint32_t>(QueryTablesOverlap(tx, ty));
     RangeRecord a, b;
     if (RangeOfNode(AbiFarFromWords(w), &a) != kErrOk || RangeOfNode(AbiFarFromWords(w + 2), &b) != kErrOk) return 0;
     return static_cast<uint32_t>(QueryRangesOverlap(a, b));

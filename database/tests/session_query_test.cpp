@@ -206,9 +206,8 @@ TEST_F(OrderList, TheCrosstabAssistantTakesTheRangeTheHeadingsAndTheSummary) {
     EXPECT_EQ(chosen.column, "Region");
     EXPECT_EQ(chosen.data, "Belop");
     EXPECT_EQ(chosen.kind, 0);
-    // The program the crosstab is composed from is not among the texts
-    // yet: the user is told it cannot be had.
-    EXPECT_NE(TakeError().find("Kan ikke laste"), std::string::npos);
+    // The table is built on a sheet of its own.
+    EXPECT_EQ(TakeError(), "");
     EXPECT_EQ(Page(), 0);
 }
 

@@ -468,6 +468,7 @@ LRESULT MenuMessageHook(UINT message, WPARAM wParam, LPARAM lParam) {
             if ((g.tracking & 1) != 0) {
                 g.currentBase = nullptr;
             }
+            if (g_hooks.popupOpened != nullptr) g_hooks.popupOpened(popup);
             break;
         }
         case WM_MENUSELECT: {

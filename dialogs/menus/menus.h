@@ -81,6 +81,8 @@ struct MenuHooks {
     void (*zoomText)(char* buffer, int size) = nullptr;
     // The help topic of a menu item.
     void (*helpShow)(uint16_t topic) = nullptr;
+    // A popup of the menu bar opens, after its items were brought up to date.
+    void (*popupOpened)(HMENU popup) = nullptr;
 };
 void MenuHooksSet(const MenuHooks& hooks);
 

@@ -16,6 +16,7 @@
 #include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
 #include "files/companion/cellcodes.h"
+#include "files/companion/drawnstate.h"
 #include "files/companion/heldstore.h"
 #include "files/companion/records.h"
 #include "model/attrs/fonttable.h"
@@ -279,7 +280,17 @@ using namespace fmtcells;
 
 void FmtRecordsBegin() {
     CodesReset();
-    if (!FmtIo().writing) FmtHeldBegin(FmtIo().file, FmtIo().flags);
+    if (FmtIo().writing) return;
+    const uint16_t flags = FmtIo().flags;
+    FmtHeldBegin(FmtIo().file, flags);
+    fmtdrawn::GraphicsBegin((flags & kFmtGroupGraphics) != 0);
+    fmtdrawn::DrawnBegin((flags & kFmtGroupView) != 0);
+}
+
+int FmtRecordsEnd(int answer) {
+    if (FmtIo().writing) return answer;
+    answer = fmtdrawn::DrawnEnd(answer);
+    return fmtdrawn::GraphicsEnd(answer);
 }
 
 // ---- the current form: 195, 196, 197 ----

@@ -228,9 +228,10 @@ int FmtCompanionReadBody(uint16_t flags) {
             continue;
         }
         const int answer = row->direct != nullptr ? FmtReadDirect(*row, len) : row->reader(len, type);
-        if (answer != 0) return answer;
+        if (answer != 0) return FmtRecordsEnd(answer);
     }
-    return io.damaged ? kFmtDamaged : 0;
+    const int answer = FmtRecordsEnd(0);
+    return answer != 0 ? answer : io.damaged ? kFmtDamaged : 0;
 }
 
 int FmtCompanionLoadFile(FileId file, const char* name, uint16_t flags) {

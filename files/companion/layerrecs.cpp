@@ -158,6 +158,11 @@ uint8_t g_globalWord[2] = {};
 
 }  // namespace
 
+RangeRect FmtRangeToFile(const RangeRect& r) { return RangeToFile(r); }
+RangeRect FmtRangeFromFile(const RangeRect& r) { return RangeFromFile(r); }
+void FmtRangeBytes(const RangeRect& r, uint8_t* p) { RangeBytes(r, p); }
+RangeRect FmtRangeOfBytes(const uint8_t* p) { return RangeOfBytes(p); }
+
 void FmtRecordWrite(int type, const void* body, int length) {
     FmtFileWriteWord(type);
     FmtFileWriteWord(length);

@@ -8,11 +8,20 @@
 
 #include <cstdint>
 
+#include "base/addr.h"
+
 // ---- framing shared by the companion's writers ----
 void FmtRecordWrite(int type, const void* body, int length);
 // Reads a body of length bytes into out (size bytes; the rest skipped):
 // false when the companion ended first.
 bool FmtBodyRead(uint8_t* out, int size, int length);
+// Ranges in records count sheets from the worksheet's first: made relative
+// for writing (a sheet kind holds none but its one sheet), absolute again
+// on reading (none when it names no cell), and their 8 bytes.
+RangeRect FmtRangeToFile(const RangeRect& r);
+RangeRect FmtRangeFromFile(const RangeRect& r);
+void FmtRangeBytes(const RangeRect& r, uint8_t* p);
+RangeRect FmtRangeOfBytes(const uint8_t* p);
 
 // ---- view settings: 142, 147, 151, 152, 154-156, 205-208 ----
 int FmtReadViewSetting(int length, int type);

@@ -58,17 +58,52 @@ int FmtWriteAttrTable(int length, int type);
 int FmtWriteSheetAttrs(int length, int type);
 int FmtWriteAttrBlocks(int length, int type);
 
-// ---- records whose owners have not landed, kept per file in order and
-// written back unchanged: printer fonts 182, graphics 183-194, drawn
-// objects 201-209 ----
+// ---- printer fonts 182, whose owner has not landed: kept per file in
+// order and written back unchanged ----
 int FmtReadHeld(int length, int type);
 int FmtWriteHeld(int length, int type);
 // What is held for the file is dropped (the file closes or is reloaded).
 void FmtHeldDrop(FileId file);
+
+// ---- graphics: 183 a graphic, 191 its elements (picture chunks among
+// them), 192 its display block, 193 (empty), 194 its colours ----
+int FmtReadGraphic(int length, int type);
+int FmtReadGraphicPart(int length, int type);
+// Writes every graphic of the file that no drawn object shows, each with
+// its records.
+int FmtWriteGraphics(int length, int type);
+// One graphic with its 192, 194 and 191 records.
+void FmtWriteGraphicRecords(void* graphic);
+
+// ---- drawn objects: 201 a sheet's objects begin, 202 an object, 203 a
+// group's members follow, 204 the position that completes an object, 209
+// a text object's texts (read by the 202 reader) ----
+int FmtReadDrawnSheet(int length, int type);
+int FmtReadDrawn(int length, int type);
+int FmtReadGroupMembers(int length, int type);
+int FmtReadDrawnPosition(int length, int type);
+// Every sheet of the file that has drawn objects (inside a container; any
+// other companion gets the save's warning 9539 and none).
+int FmtWriteDrawn(int length, int type);
+
 // Before a body is read or written: what the cell records remember of the
-// last companion (its attribute table, the codes of styles) is forgotten
-// and, when reading, what is held for the file in the groups asked for is
-// dropped, as the companion's records replace it. FmtWriteHeld writes the
-// held printer fonts at type 182, the graphics with their elements at 183
-// and the drawn objects with their sheet starts at 201.
+// last companion (its attribute table, the codes of styles) is forgotten;
+// when reading, what is held for the file in the groups asked for is
+// dropped, and so are its graphics (group 0x04) and drawn objects (group
+// 0x20), as the companion's records replace them.
 void FmtRecordsBegin();
+// After the body: an object or group left without its end is freed (0),
+// or the load is damaged (1); graphics read over a range get their frames.
+int FmtRecordsEnd(int answer);
+
+// ---- stream mode: the private clipboard form of drawn objects ----
+// The selected top-level objects of the sheet, with their graphics and
+// texts, written as companion records into the shared memory stream from
+// its start: 0, 9218 when memory is exhausted, 1 when nothing is selected.
+int FmtDrawnStreamWrite(int sheet);
+// The objects of the stream linked on top of the sheet's list, renumbered
+// and selected (the sheet's others deselected), moved so that the first
+// corner nearest the sheet's top-left lies in cell (row, column) (row -1:
+// where they were): 0 and *count the objects made, 1 for a stream that is
+// not one (nothing is made), 9218 when memory is exhausted.
+int FmtDrawnStreamRead(int sheet, int row, int column, int* count);

@@ -196,6 +196,10 @@ void DosCloseAll();
 
 DosErr DosDelete(const char* path);
 DosErr DosRename(const char* oldPath, const char* newPath);
+// Gives a file the name of another file on the same drive in one step,
+// replacing it: at every moment the name holds either the old file or the
+// moved one, never nothing. A file another handle holds is refused.
+DosErr DosRenameOver(const char* oldPath, const char* newPath);
 DosErr DosGetAttributes(const char* path, uint8_t* attributes);
 // Only the read-only bit has an effect; volume and directory bits are refused.
 DosErr DosSetAttributes(const char* path, uint8_t attributes);

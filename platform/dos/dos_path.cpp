@@ -495,6 +495,29 @@ DosErr DosRename(const char* oldPath, const char* newPath) {
     return DOSERR_OK;
 }
 
+DosErr DosRenameOver(const char* oldPath, const char* newPath) {
+    dosi::Resolved from, to;
+    DosErr err = dosi::Resolve(oldPath, false, &from);
+    if (err != DOSERR_OK) return err;
+    err = dosi::Resolve(newPath, true, &to);
+    if (err == DOSERR_FILE_NOT_FOUND) err = DOSERR_PATH_NOT_FOUND;
+    if (err != DOSERR_OK) return err;
+    if (from.drive != to.drive) return DOSERR_NOT_SAME_DEVICE;
+    if (from.comps.empty() || to.comps.empty()) return DOSERR_ACCESS_DENIED;
+    const std::string src = from.Linux();
+    const std::string dst = to.Linux();
+    struct stat held {};
+    if (lstat(src.c_str(), &held) != 0 || !S_ISREG(held.st_mode)) return DOSERR_FILE_NOT_FOUND;
+    if ((err = dosi::CheckNotHeld(held)) != DOSERR_OK) return err;
+    if (to.lastExists) {
+        struct stat over {};
+        if (lstat(dst.c_str(), &over) != 0 || !S_ISREG(over.st_mode)) return DOSERR_ACCESS_DENIED;
+        if ((err = dosi::CheckNotHeld(over)) != DOSERR_OK) return err;
+    }
+    if (rename(src.c_str(), dst.c_str()) != 0) return dosi::ErrnoToDos(errno);
+    return DOSERR_OK;
+}
+
 DosErr DosFindFirst(const char* pattern, uint8_t attributeMask, DosFindData* find) {
     DosFindClose(find);
     if (pattern == nullptr || *pattern == '\0') return DOSERR_PATH_NOT_FOUND;

@@ -16,14 +16,19 @@
 
 #include <unistd.h>
 
+#include "display/device/device.h"
 #include "display/layer/fmtmodule.h"
 #include "files/tests/workbook_fixture.h"
+#include "model/attrs/layer.h"
 #include "model/attrs/fonttable.h"
 #include "platform/kernel/memory.h"
 #include "platform/win.h"
 #include "print/journal.h"
 #include "print/pictures.h"
+#include "print/printjob.h"
+#include "print/breaks.h"
 #include "print/rangefmt.h"
+#include "testsupport/png_shot.h"
 #include "testsupport/shell_output.h"
 
 namespace {
@@ -195,28 +200,105 @@ TEST_F(PicturesTest, ThePictureIsAPackedBitmapThatPillowReads) {
     EXPECT_EQ(dark, 1);
 }
 
-TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousand) {
+TEST_F(PicturesTest, ARangeOfFiveThousandRowsIsRecordedWithItsFirstFourThousandAndDrawnWhole) {
     for (int r = 0; r < 5000; r += 1) Enter(At(0, r), std::to_string(r + 1).c_str());
     wstest::Settle();
-    std::vector<uint8_t> data = Recorded(Range(0, 0, 0, 4999));
+    // The print ranges' page breaks cut no picture.
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    ASSERT_NE(layer, nullptr);
+    delete layer->printRanges[0];
+    layer->printRanges[0] = new RangeRecord(Range(0, 0, 1, 4999));
+    PrintRepaginateAll();
+    ASSERT_TRUE(PrintRowBreakBefore(sheet_, 1000, 0) || PrintRowBreakBefore(sheet_, 999, 0) ||
+                layer->pagesDown > 10);
+    wstest::Settle();
+    std::vector<uint8_t> data = Recorded(Range(0, 0, 1, 4999));
     PictureInfo info;
     ASSERT_EQ(PictureInfoRead(data.data(), static_cast<uint32_t>(data.size()), &info), kErrOk);
-    int16_t w = 0, h = 0, w4 = 0, h4 = 0;
-    ASSERT_EQ(PictureRangeSize(Range(0, 0, 0, 3999), &w4, &h4), kErrOk);
-    ASSERT_EQ(PictureRangeSize(Range(0, 0, 0, 4999), &w, &h), kErrOk);
+    uint16_t w = 0, h = 0, w4 = 0, h4 = 0;
+    ASSERT_EQ(PictureRangeSize(Range(0, 0, 1, 3999), &w4, &h4), kErrOk);
+    ASSERT_EQ(PictureRangeSize(Range(0, 0, 1, 4999), &w, &h), kErrOk);
     EXPECT_EQ(h, h4);
     EXPECT_EQ(info.height, h4);
+    EXPECT_GT(info.height, 32767) << "taller than a word holds";
     std::string decoded = Reader(data);
     EXPECT_NE(decoded.find("'1'"), std::string::npos);
+    EXPECT_NE(decoded.find("'4000'"), std::string::npos);
     EXPECT_EQ(decoded.find("'4001'"), std::string::npos);
-    // Too tall for a metafile; as a bitmap it is cut at its largest height.
+    // Too tall for a metafile; as a bitmap it is drawn whole, at the scale
+    // the largest bitmap allows.
     PictureRenderBlock render;
     EXPECT_EQ(PicturePlayMetafile(data.data(), static_cast<uint32_t>(data.size()), &render), kErrPictureCopy);
     ASSERT_EQ(PicturePlayBitmap(data.data(), static_cast<uint32_t>(data.size()), &render, CF_BITMAP), kErrOk);
     BITMAP bm;
     ASSERT_NE(GetObject(render.bitmap, sizeof bm, &bm), 0);
-    EXPECT_EQ(bm.bmHeight, (kPictureBitmapMaxHeight * 80 + 36) / 72);
+    EXPECT_LE(bm.bmHeight, kPictureBitmapMaxPixels);
+    EXPECT_GE(bm.bmHeight, 6 * 4000) << "rows of six pixels at least";
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, render.bitmap);
+    // Row r of the 4,000 stands at r / 4000 of the height: the numbers of
+    // the last ten rows are there, each row with its ink.
+    auto inked = [&](int from, int to) {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < bm.bmWidth; ++x) n += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return n;
+    };
+    const int rowPixels = bm.bmHeight / 4000;
+    ASSERT_GE(rowPixels, 4);
+    testsupport::PngShotWrite("picture_shots", "tall_picture_foot", bm.bmWidth, 40 * rowPixels,
+                              [&](int x, int y) { return GetPixel(dc, x, bm.bmHeight - 40 * rowPixels + y); });
+    for (int row = 3990; row < 4000; ++row) {
+        const int top = static_cast<int>(int64_t{bm.bmHeight} * row / 4000);
+        EXPECT_GT(inked(top, top + rowPixels), 2) << "row " << row + 1;
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
     DeleteObject(render.bitmap);
+}
+
+TEST_F(PicturesTest, APictureJobOutsideTheClipboardRecordsToAFileWithThePageSetUp) {
+    Table();
+    FmtSheetSelect(sheet_);
+    // No memory recording under way: the journal goes to the job's file.
+    ASSERT_EQ(PictureState(), kPictureIdle);
+    const std::filesystem::path file = Temp("range.jrn");
+    PrintJobState& job = PrintJob();
+    std::snprintf(job.outputName, sizeof job.outputName, "%s", file.string().c_str());
+    job.pictureRange = RangeRectFromRecord(Range(0, 0, 2, 3));
+    GfxDeviceVector saved = GfxDevice();
+    GfxDeviceSelect(0, 1);
+    EXPECT_EQ(PrintJobRun(kPrintToPicture, 0x7F, 1, 15, 0), kPrintJobPicture);
+    GfxDeviceSelect(1, 0);
+    GfxDevice() = saved;
+    job.pictureRange = RangeRect{};
+    job.outputName[0] = 0;
+    EXPECT_EQ(JournalSize(), 0u) << "nothing went to memory";
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2u + 86u);
+    EXPECT_EQ(G16(bytes.data()), 2002);
+    EXPECT_EQ(bytes[2], 122);
+    EXPECT_EQ(G16(bytes.data() + 3), 83);
+    // The 79 bytes of the page set-up follow the available size.
+    FmtLayerRecord* layer = FmtLayerCurrent();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(G16(bytes.data() + 5 + 4 + FmtPage::kPageWidth), FmtPageWord(layer->page, FmtPage::kPageWidth));
+    const std::string decoded = Reader(bytes, "--file");
+    EXPECT_EQ(decoded.rfind("word 2002\n122 83 ", 0), 0u) << decoded.substr(0, 80);
+    EXPECT_NE(decoded.find("'100'"), std::string::npos) << "the cells' texts";
+    EXPECT_NE(decoded.find("'402'"), std::string::npos);
+    EXPECT_NE(decoded.find("\n124 0"), std::string::npos) << "the end of the document";
+    // A file that cannot be made ends the job quietly.
+    std::snprintf(job.outputName, sizeof job.outputName, "%s", "/nonexistent-dir/x.jrn");
+    job.pictureRange = RangeRectFromRecord(Range(0, 0, 2, 3));
+    GfxDeviceSelect(0, 1);
+    EXPECT_EQ(PrintJobRun(kPrintToPicture, 0x7F, 1, 15, 0), kPrintJobCancelled);
+    GfxDeviceSelect(1, 0);
+    GfxDevice() = saved;
+    job.pictureRange = RangeRect{};
+    job.outputName[0] = 0;
+    EXPECT_FALSE(PrintJobRunning());
 }
 
 TEST_F(PicturesTest, DamagedPictureDataEndPlaybackAndKeepWhatWasDrawn) {

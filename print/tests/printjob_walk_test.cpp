@@ -21,6 +21,7 @@
 #include "display/device/device.h"
 #include "display/paint/geometry.h"
 #include "display/views.h"
+#include "print/journal.h"
 #include "print/printjob.h"
 
 namespace {
@@ -427,7 +428,10 @@ TEST_F(PrintWalkTest, APictureOfARangeWalksThatRangeAlone) {
     pagesEnded = 0;
     GfxDeviceVector saved = GfxDevice();
     GfxDevice().pageNext = [] { return ++pagesEnded, 0; };
+    // Recorded into memory, as the range-picture service does.
+    PictureStateSet(kPictureRecording);
     EXPECT_EQ(PrintJobRun(kPrintToPicture, 0x7F, 1, 0, 0), kPrintJobPicture);
+    PictureStateSet(kPictureIdle);
     GfxDevice() = saved;
     PrintJob().pictureRange = RangeRect{};
     ASSERT_EQ(g_rec.blocks.size(), 1u);

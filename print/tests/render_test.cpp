@@ -59,7 +59,10 @@ struct Recording {
     int fore = 0, back = 0, pattern = 0, lineColour = 0, pen = 1;
     int curX = 0, curY = 0;
     RECT clip{-32768, -32768, 32767, 32767};
-    std::vector<std::pair<const void*, RECT>> objects;   // each drawn object and its clip
+    RECT viewport{-32768, -32768, 32767, 32767};
+    // Each area handed to the drawing layer, with the clip in force then.
+    std::vector<std::pair<PrintObjectArea, RECT>> areas;
+    int translatedY = 0;         // how far the device was moved down
     int turns = 0;               // text matrices set other than upright
     int baselineX = 0, baselineY = 0;   // the last one's baseline direction
 };
@@ -92,13 +95,16 @@ GfxDeviceVector RecordingTable() {
     v.lineColour = [](int c) { return g_rec.lineColour = c, g_rec.pen = 1, 0; };
     v.lineStyle = [](int s) { return g_rec.pen = s, 0; };
     v.clipSet = [](int l, int t, int r, int b) { return g_rec.clip = RECT{l, t, r, b}, 0; };
-    v.clipApply = [] { return g_rec.clip = RECT{-32768, -32768, 32767, 32767}, 0; };
-    v.objectPicture = [](void* o, const int16_t*) {
-        g_rec.objects.push_back({o, g_rec.clip});
-        return 0;
+    // As the device: the viewport is the clip that clipApply puts back,
+    // until a restore.
+    v.viewport = [](int l, int t, int r, int b, int) { return g_rec.viewport = RECT{l, t, r, b}, 0; };
+    v.clipApply = [] { return g_rec.clip = g_rec.viewport, 0; };
+    v.translate = [](int dx, int dy) {
+        g_rec.translatedY += dy;
+        return DevTranslate(dx, dy);
     };
     v.save = [] { return 0; };
-    v.restore = [] { return 0; };
+    v.restore = [] { return g_rec.viewport = RECT{-32768, -32768, 32767, 32767}, 0; };
     v.textMatrix = [](int h, int x1, int y1, int x2, int y2) {
         ++g_rec.turns;
         g_rec.baselineX = x1, g_rec.baselineY = y1;
@@ -687,30 +693,63 @@ TEST_F(RenderTest, ValuesAreFormattedForTheirCellsWidthByTheirFormat) {
     }
 }
 
+// The drawing layer's region painter as the renderer sees it: each area
+// it is asked to draw, with the clip in force.
+struct AreaRecorder {
+    PrintObjectHooks saved = PrintObjectHooksGet();
+    AreaRecorder() {
+        PrintObjectHooks h = saved;
+        h.draw = [](SheetObjectHeader*, const PrintObjectArea& area, int) { g_rec.areas.push_back({area, g_rec.clip}); };
+        PrintObjectHooksSet(h);
+    }
+    ~AreaRecorder() { PrintObjectHooksSet(saved); }
+};
+
 TEST_F(RenderTest, DrawnObjectsOverTheBodyAreDrawnInsideItsClip) {
     FmtSheetSelect(sheet_);
-    auto place = [](int column, int row) {
-        DrawObject* o = DrawObjectNew(106);
-        o->kind = kDrawKindShape;
-        o->anchor[DrawAnchor::kFirstRow] = static_cast<uint8_t>(row);
-        o->anchor[DrawAnchor::kFirstColumn] = static_cast<uint8_t>(column);
-        o->anchor[DrawAnchor::kSecondRow] = static_cast<uint8_t>(row + 1);
-        o->anchor[DrawAnchor::kSecondColumn] = static_cast<uint8_t>(column + 1);
-        o->anchor[DrawAnchor::kMode] = kDrawAnchorBoth;
-        DrawObjectLink(o, 1, 0);
-        EXPECT_EQ(DrawObjectInsert(o, 0), kErrOk);
-        return o;
-    };
-    DrawObject* inside = place(1, 1);
-    place(6, 1);   // right of the band
+    DrawObject* o = DrawObjectNew(106);
+    o->kind = kDrawKindShape;
+    o->anchor[DrawAnchor::kFirstRow] = 1;
+    o->anchor[DrawAnchor::kFirstColumn] = 1;
+    o->anchor[DrawAnchor::kSecondRow] = 2;
+    o->anchor[DrawAnchor::kSecondColumn] = 2;
+    o->anchor[DrawAnchor::kMode] = kDrawAnchorBoth;
+    DrawObjectLink(o, 1, 0);
+    ASSERT_EQ(DrawObjectInsert(o, 0), kErrOk);
+    AreaRecorder recorder;
     int y = Record(0, 4, 0, 3);
-    ASSERT_EQ(g_rec.objects.size(), 1u);
-    EXPECT_EQ(g_rec.objects[0].first, inside);
-    const RECT& clip = g_rec.objects[0].second;
+    // The body of rows 1-4 (A..C) at the page's top left, clipped to it.
+    ASSERT_EQ(g_rec.areas.size(), 1u);
+    const PrintObjectArea& a = g_rec.areas[0].first;
+    EXPECT_EQ(a.sheet, sheet_);
+    EXPECT_EQ(a.firstColumn, 0);
+    EXPECT_EQ(a.lastColumn, 2);
+    EXPECT_EQ(a.firstRow, 0);
+    EXPECT_EQ(a.lastRow, 3);
+    EXPECT_EQ(a.originColumn, 0);
+    EXPECT_EQ(a.originRow, 0);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(a.zoom, PrintJob().zoom);
+    const RECT& clip = g_rec.areas[0].second;
     EXPECT_EQ(clip.left, 0);
     EXPECT_EQ(clip.top, 0);
     EXPECT_EQ(clip.right, 3 * ScaleByZoom(9));
     EXPECT_EQ(clip.bottom, y);
+    EXPECT_EQ(g_rec.clip.right, 32767) << "the paint clip is put back";
+
+    // The second band starts where its columns stand on the page.
+    Record(2, 4, 3, 6);
+    ASSERT_EQ(g_rec.areas.size(), 1u);
+    EXPECT_EQ(g_rec.areas[0].first.originColumn, 3);
+    EXPECT_EQ(g_rec.areas[0].first.originRow, 2);
+    EXPECT_EQ(g_rec.areas[0].first.x, 0);
+
+    // Sheets whose drawings are hidden print none.
+    SheetObjectList(sheet_)->flags |= kObjHeaderHidden;
+    Record(0, 4, 0, 3);
+    EXPECT_TRUE(g_rec.areas.empty());
+    SheetObjectList(sheet_)->flags &= static_cast<uint8_t>(~kObjHeaderHidden);
 }
 
 TEST_F(RenderTest, AStackedFontPrintsItsLettersOneBelowTheOther) {
@@ -839,22 +878,27 @@ TEST_F(RenderTest, TitleRowsAndColumnsPrintBeforeAndBesideTheBlock) {
     EXPECT_EQ(body->x, ScaleByZoom(9) + 2);   // column D right after the title column A
 }
 
-TEST_F(RenderTest, APictureStopsAddingRowsBelowItsLimit) {
+TEST_F(RenderTest, ATallPictureMovesTheDeviceDownSoThatItsPositionsStayWords) {
     PrintJob().destination = kPrintToPicture;
-    for (int r = 0; r < 1000; r += 50) {
+    for (int r = 0; r < 4000; r += 50) {
         char text[16];
         std::snprintf(text, sizeof text, "'r%d", r);
         Enter(At(0, r), text);
     }
-    int y = Record(0, 1000, 0, 2);
-    int h = RowHeight(sheet_, 0);
-    EXPECT_GT(y, kPrintPictureLimit);
-    EXPECT_LE(y, kPrintPictureLimit + h);
-    for (const TextCall& t : g_rec.texts) EXPECT_LE(t.y, kPrintPictureLimit + h) << t.text;
-    EXPECT_EQ(TextOf("r950"), nullptr);
-    // A printer page takes them all.
+    Enter(At(0, 3999), "'last");
+    PrintJob().pictureDepth = 0;
+    int y = Record(0, 4000, 0, 2);
+    const int h = RowHeight(sheet_, 0);
+    EXPECT_EQ(g_rec.translatedY + y, 4000 * h) << "every row is drawn";
+    EXPECT_EQ(PrintJob().pictureDepth, g_rec.translatedY);
+    EXPECT_GT(g_rec.translatedY, 0);
+    for (const TextCall& t : g_rec.texts) EXPECT_LE(t.y, kPrintPictureStretch + h) << t.text;
+    EXPECT_NE(TextOf("r3950"), nullptr);
+    EXPECT_NE(TextOf("last"), nullptr);
+    // A printer page takes them at their places.
     PrintJob().destination = kPrintToPrinter;
     EXPECT_EQ(Record(0, 1000, 0, 2), 1000 * h);
+    EXPECT_EQ(g_rec.translatedY, 0);
 }
 
 TEST_F(RenderTest, APictureJournalGetsABlockSeparator) {
@@ -896,10 +940,19 @@ TEST_F(RenderTest, AChartFitsThePageKeepingItsProportionsCentredTheOtherWay) {
     chart->anchor[DrawAnchor::kMode] = kDrawAnchorBoth;
     DrawObjectLink(chart, 1, 0);
     ASSERT_EQ(DrawObjectInsert(chart, 1), kErrOk);
-    RangeRect cells = DrawObjectCellRange(chart);
-    int width = 0, height = 0;
-    for (int c = cells.startColumn; c <= cells.endColumn; ++c) width += ScaleByZoom(9);
-    for (int r = cells.startRow; r <= cells.endRow; ++r) height += RowHeight(sheet_, r);
+    // The drawing layer measures the chart: 144 by 280 units, from 10, 20
+    // inside its first cell.
+    // (ChartPagePlace adds a unit all round for the frame's line.)
+    static const int kMeasured[4] = {11, 21, 153, 299};
+    static const int kBox[4] = {10, 20, 154, 300};
+    PrintObjectHooks saved = PrintObjectHooksGet();
+    PrintObjectHooks h = saved;
+    h.box = [](SheetObjectHeader*, DrawObject*, const PrintObjectArea&, int* l, int* t, int* r, int* b) {
+        *l = kMeasured[0], *t = kMeasured[1], *r = kMeasured[2], *b = kMeasured[3];
+        return true;
+    };
+    PrintObjectHooksSet(h);
+    const int width = kBox[2] - kBox[0], height = kBox[3] - kBox[1];
     ASSERT_GT(height * 80, width * 72) << "a chart taller than wide";
     // A wide page: 11 x 8.5 inches, half-inch margins.
     FmtPageLayout& page = PrintJob().page;
@@ -913,20 +966,17 @@ TEST_F(RenderTest, AChartFitsThePageKeepingItsProportionsCentredTheOtherWay) {
     for (const Case& c : cases) {
         GfxDevice().identity(0);
         ChartPagePlace(c.mode, 0x5F, kPrintToPrinter);
-        int left = 0, top = 0, right = width, bottom = height;
-        // The chart's own place on the sheet, mapped onto the page.
-        int x0 = 0, y0 = 0;
-        for (int col = 0; col < cells.startColumn; ++col) x0 += ScaleByZoom(9);
-        for (int r = 0; r < cells.startRow; ++r) y0 += RowHeight(sheet_, r);
-        left += x0, right += x0, top += y0, bottom += y0;
+        int left = kBox[0], top = kBox[1], right = kBox[2], bottom = kBox[3];
         DevPointMap(&left, &top);
         DevPointMap(&right, &bottom);
         const int availW = (11000 - 1000 - 4) * 80 / 1000, availH = (8500 - 1000) * 72 / 1000;
         if (c.fills) {
             EXPECT_NEAR(bottom - top, availH, 2) << c.mode;
+            EXPECT_NEAR(top, 0, 1) << c.mode;
         }
         if (c.mode == 6) {
             EXPECT_NEAR(right - left, availW, 2);
+            EXPECT_NEAR(left, 0, 1);
         }
         if (c.proportional) {
             EXPECT_EQ(Dev().g.t.a, Dev().g.t.d) << c.mode;
@@ -936,12 +986,28 @@ TEST_F(RenderTest, AChartFitsThePageKeepingItsProportionsCentredTheOtherWay) {
         }
         if (c.mode == 5) {
             EXPECT_EQ(right - left, width);
+            EXPECT_NEAR(top + bottom, availH, 2);
         }
+        EXPECT_EQ(PrintJob().pictureWidth, width);
+        EXPECT_EQ(PrintJob().pictureHeight, height);
     }
+    // A picture keeps the chart at its own size at the page's corner.
+    GfxDevice().identity(0);
+    ChartPagePlace(5, 0x50, kPrintToPicture);
+    int left = kBox[0], top = kBox[1];
+    DevPointMap(&left, &top);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(Dev().g.t.a, kFixOne);
     GfxDevice().identity(0);
     ChartPagePlace(7, 0x0F, kPrintToPrinter);   // without the drawn-object bit nothing is placed
     EXPECT_EQ(Dev().g.t.a, kFixOne);
     EXPECT_EQ(Dev().g.t.tx, 0);
+    // Nothing selected: nothing is placed.
+    chart->state = 0;
+    ChartPagePlace(7, 0x5F, kPrintToPrinter);
+    EXPECT_EQ(Dev().g.t.tx, 0);
+    PrintObjectHooksSet(saved);
 }
 
 // ---- on real devices ----

@@ -1,5 +1,6 @@
 #include "translator/formula/foreign.h"
 
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -81,6 +82,33 @@ Bytes PrefixedName(uint16_t externSheet, uint16_t name) {
     const Bytes end = Tok(e);
     b.insert(b.end(), end.begin(), end.end());
     return b;
+}
+
+// A reference to another sheet of the file being written: a 3-D token of
+// that sheet alone. Both its external-sheet entry (its name, for readers
+// that go by the name) and the sheet's place in the file (for readers
+// that go by the place) name the sheet. The token has the layout of the
+// version that brought 3-D tokens in; a version-4 file carries it as
+// well, since readers of such files take no other form of a reference to
+// another sheet of a bundle.
+Bytes SheetToken(uint16_t externSheet, const ForeignCorner& a, const ForeignCorner& b, bool single) {
+    FormulaToken t;
+    t.code = single ? kTokRef3d : kTokArea3d;
+    t.externSheet = static_cast<int16_t>(-static_cast<int32_t>(externSheet));
+    t.firstSheet = t.lastSheet = a.sheet;
+    t.first.row = a.row;
+    t.first.column = a.column;
+    t.first.columnRelative = a.rel & kRelColumn;
+    t.first.rowRelative = a.rel & kRelRow;
+    t.last.row = b.row;
+    t.last.column = b.column;
+    t.last.columnRelative = b.rel & kRelColumn;
+    t.last.rowRelative = b.rel & kRelRow;
+    const uint8_t version = TokenVersion();
+    TokenVersionSet(5);
+    Bytes out = Tok(t);
+    TokenVersionSet(version);
+    return out;
 }
 
 Bytes CallToken(uint16_t foreign, bool counted, size_t count) {
@@ -363,8 +391,11 @@ bool OtherSheet(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool si
     const ForeignWriterHooks& h = k.H();
     uint16_t sheet = 0;
     uint16_t name = 0;
-    if (!h.sheetReference || !h.sheetReference(k.w.user, k.collecting, a, b, single, text, &sheet, &name)) return false;
-    *out = PrefixedName(sheet, name);
+    bool thisFile = false;
+    if (!h.sheetReference ||
+        !h.sheetReference(k.w.user, k.collecting, a, b, single, text, &sheet, &name, &thisFile))
+        return false;
+    *out = thisFile ? SheetToken(sheet, a, b, single) : PrefixedName(sheet, name);
     return true;
 }
 
@@ -396,12 +427,86 @@ bool SplitSheets(Walk& k, const ForeignCorner& a, const ForeignCorner& b, bool t
         ForeignCorner x = a, y = b;
         x.sheet = y.sheet = s;
         Bytes t;
-        if (!throughRegistry && s == k.sheet) {
-            t = OwnSheet(k, x, y);
+        if (s == k.sheet) {
+            // The sheet being written needs no name of the registry: its
+            // range name, when it has one, or its cells.
+            t = throughRegistry ? (x.column == y.column && x.row == y.row ? RefToken(x) : AreaToken(x, y))
+                                : OwnSheet(k, x, y);
         } else if (!OtherSheet(k, x, y, x.column == y.column && x.row == y.row, text, &t)) {
             return false;
         }
         parts->push_back(std::move(t));
+    }
+    return true;
+}
+
+// One corner of a range text of the program ("$A:$B$3"): the sheet's and
+// the column's letters and the row, each relative unless a "$" marks it.
+bool CornerText(const std::string& s, size_t* at, ForeignCorner* c) {
+    auto letters = [&](uint16_t* v, bool* fixed) {
+        *fixed = *at < s.size() && s[*at] == '$';
+        if (*fixed) ++*at;
+        uint32_t n = 0;
+        size_t from = *at;
+        while (*at < s.size() && std::isalpha(static_cast<unsigned char>(s[*at])) && *at - from < 2)
+            n = n * 26 + static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(s[(*at)++])) - 'A' + 1);
+        if (*at == from || n > 256) return false;
+        *v = static_cast<uint16_t>(n - 1);
+        return true;
+    };
+    bool sheetFixed = false, columnFixed = false;
+    if (!letters(&c->sheet, &sheetFixed) || *at >= s.size() || s[*at] != ':') return false;
+    ++*at;
+    if (!letters(&c->column, &columnFixed)) return false;
+    const bool rowFixed = *at < s.size() && s[*at] == '$';
+    if (rowFixed) ++*at;
+    uint32_t row = 0;
+    size_t from = *at;
+    while (*at < s.size() && std::isdigit(static_cast<unsigned char>(s[*at])) && *at - from < 5)
+        row = row * 10 + static_cast<uint32_t>(s[(*at)++] - '0');
+    if (*at == from || row == 0 || row > 8192) return false;
+    c->row = static_cast<uint16_t>(row - 1);
+    c->rel = static_cast<uint8_t>((columnFixed ? 0 : kRelColumn) | (rowFixed ? 0 : kRelRow) | (sheetFixed ? 0 : kRelSheet));
+    return true;
+}
+
+// A reference into another file ("<<PRISER.CW4>>A:A1..A:B2", or a name
+// of that file, "<<PRISER.CW4>>MOMS"): a name of the registry behind the
+// sheet prefix of that file's sheet, one argument per sheet of a range.
+bool OtherFile(Walk& k, const std::string& text, std::vector<Bytes>* parts) {
+    const ForeignWriterHooks& h = k.H();
+    const size_t close = text.find(">>");
+    if (close == std::string::npos || close <= 2) return false;
+    const std::string file = text.substr(2, close - 2);
+    const std::string rest = text.substr(close + 2);
+    ForeignCorner a, b;
+    size_t at = 0;
+    bool range = CornerText(rest, &at, &a);
+    if (range) {
+        b = a;
+        if (at + 2 <= rest.size() && rest.compare(at, 2, "..") == 0) {
+            at += 2;
+            range = CornerText(rest, &at, &b);
+        }
+        range = range && at == rest.size() && a.sheet <= b.sheet;
+    }
+    if (!range) {
+        uint16_t sheet = 0, index = 0;
+        if (rest.empty() || rest.size() > 15 || !h.addinReference ||
+            !h.addinReference(k.w.user, k.collecting, file, rest, std::string(), &sheet, &index))
+            return false;
+        parts->push_back(PrefixedName(sheet, index));
+        return true;
+    }
+    for (uint16_t s = a.sheet; s <= b.sheet; ++s) {
+        ForeignCorner x = a, y = b;
+        x.sheet = y.sheet = s;
+        uint16_t sheet = 0, name = 0;
+        bool thisFile = false;
+        const bool single = x.column == y.column && x.row == y.row;
+        if (!h.sheetReference || !h.sheetReference(k.w.user, k.collecting, x, y, single, text, &sheet, &name, &thisFile))
+            return false;
+        parts->push_back(PrefixedName(sheet, name));
     }
     return true;
 }
@@ -477,6 +582,10 @@ int ConvertOperand(Walk& k, Node* parent, size_t i) {
     case kOpRefNameAbs: {
         std::string text = NulText(p + 1, p + a.length);
         if (!text.empty() && text[0] == '$') text.erase(0, 1);
+        if (text.compare(0, 2, "<<") == 0) {
+            if (!OtherFile(k, text, &parts)) return 0;
+            break;
+        }
         ForeignCorner c1, c2;
         uint8_t kind = 0;
         const bool parsed = h.parseName && h.parseName(k.w.user, text, &c1, &c2, &kind);

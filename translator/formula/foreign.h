@@ -94,10 +94,13 @@ struct ForeignWriterHooks {
     // while writing. `text` is the name or reference text of the formula it
     // came from (a range name, or a reference into another file with its
     // file's prefix), "" for a plain reference. True with the external-sheet
-    // index and the name index the tokens carry.
+    // index and the name index the tokens carry; *thisFile true when the
+    // target is another sheet of the file being written (a 3-D token of
+    // that sheet, no name), false for another file (the name behind a
+    // sheet prefix).
     bool (*sheetReference)(void* user, bool collecting, const ForeignCorner& first, const ForeignCorner& last,
-                           bool singleCell, const std::string& text, uint16_t* externSheet,
-                           uint16_t* name) = nullptr;
+                           bool singleCell, const std::string& text, uint16_t* externSheet, uint16_t* name,
+                           bool* thisFile) = nullptr;
     // The same for a name in another file (an add-in function: its file,
     // name and reference texts).
     bool (*addinReference)(void* user, bool collecting, const std::string& file, const std::string& name,

@@ -84,6 +84,9 @@ Bytes NumberToken(double v);
 Bytes OneByte(uint8_t code);
 // A name of the registry behind a sheet prefix.
 Bytes PrefixedName(uint16_t externSheet, uint16_t name);
+// A reference to another sheet of the file being written (the sheet's
+// external-sheet index from 1).
+Bytes SheetToken(uint16_t externSheet, const ForeignCorner& a, const ForeignCorner& b, bool single);
 Bytes CallToken(uint16_t foreign, bool counted, size_t count);
 void Append(Bytes* to, const Bytes& b);
 

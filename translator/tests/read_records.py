@@ -83,6 +83,9 @@ def describe(number, b):
         return "%s %d %04X %04X %r" % (name, u16(0), u16(2), u16(4), text8(b, 6))
     if number == 0x007D:
         return "%s %d %d %04X %d %d" % (name, u16(0), u16(2), u16(4), u16(6), u16(8))
+    if number == 0x0293 and not u16(0) & 0x8000:
+        # A user style: its XF and its name.
+        return "%s %d %r" % (name, u16(0) & 0xFFF, text8(b, 2))
     if number == 0x005C:
         return "%s %r" % (name, text8(b, 0))
     if number == 0x020B:

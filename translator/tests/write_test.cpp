@@ -9,11 +9,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/tests/session21_steps.h"
@@ -22,6 +25,7 @@
 #include "core/text/tmbcs.h"
 #include "display/layer/layerlink.h"
 #include "files/documents/docprops.h"
+#include "display/props/namedstyles.h"
 #include "display/props/setter.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
@@ -115,6 +119,60 @@ int Horizontal(const std::string& records, const std::string& cell) {
     return out;
 }
 
+// What a peer shows, by the program's key of a cell ("sheet:column:row",
+// the sheet counted by its place): from the "sheet" lines and the lines
+// of a cell ("cell A2 TEXT" or "value A2 TEXT").
+std::map<std::string, std::string> PeerCells(const std::string& out, const std::string& prefix) {
+    std::map<std::string, std::string> cells;
+    int sheet = -1;
+    std::stringstream s(out);
+    for (std::string line; std::getline(s, line);) {
+        if (line.compare(0, 6, "sheet ") == 0) ++sheet;
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        size_t at = prefix.size();
+        int column = 0;
+        while (at < line.size() && std::isupper(static_cast<unsigned char>(line[at]))) column = column * 26 + (line[at++] - 'A' + 1);
+        const size_t space = line.find(' ', at);
+        if (column == 0 || space == std::string::npos) continue;
+        const int row = std::atoi(line.substr(at, space - at).c_str());
+        cells[std::to_string(sheet) + ":" + std::to_string(column - 1) + ":" + std::to_string(row - 1)] = line.substr(space + 1);
+    }
+    return cells;
+}
+
+// Whether a peer shows the program's value of a cell: a number as the
+// same number (to seven places: the peers print fifteen digits, and some
+// functions of the program are that close to theirs), a label or a text
+// result as its text without the prefix, an error as an error.
+bool SameValue(const std::string& program, const std::string& peer) {
+    std::string v = program.substr(1);
+    if (program[0] == 'F') v = v.substr(v.rfind('=') + 1);
+    // An error is an error, whichever the peer names.
+    if (program[0] == 'F' && (v == "ERR" || v == "NA"))
+        return peer.compare(0, 4, "Err:") == 0 || (!peer.empty() && peer[0] == '#');
+    if (program[0] == 'L' || (program[0] == 'F' && !v.empty() && v[0] == '\'')) {
+        // The program's letters above 127 (those of code page 1252 from
+        // 0xA0 on) as the peers print them, in UTF-8.
+        char windows[600] = {};
+        TmbcsToHost(v.substr(1).c_str(), windows, sizeof windows - 1);
+        std::string utf8;
+        for (unsigned char c : std::string(windows)) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return peer == utf8;
+    }
+    char* end = nullptr;
+    const double a = std::strtod(v.c_str(), &end);
+    if (end == v.c_str()) return peer == v;
+    const double b = std::strtod(peer.c_str(), &end);
+    return end != peer.c_str() && std::fabs(a - b) <= 1e-7 * std::max(1.0, std::fabs(a));
+}
+
 // Three sheets with references between them, typed and dressed as a
 // user does, saved as a workbook bundle.
 struct Dressed : Saved {
@@ -125,7 +183,7 @@ struct Dressed : Saved {
         GoTo("B:A1");
         TypeRows({{"'Moms", "0.25"}, {"'Rabatt", "0.1"}}, "B:A1");
         GoTo("C:A1");
-        TypeRows({{"'Sum"}, {"+A:D2+A:D3"}, {"+B:B1*100"}}, "C:A1");
+        TypeRows({{"'Sum"}, {"+A:D2+A:D3"}, {"+B:B1*100"}, {"@SUM(A:B2..B:B2)"}}, "C:A1");
         GoTo("A:A1");
         // Labels with each prefix and Norwegian letters; numbers; formulas.
         TypeRows({{"'Vare", "^Antall", "\"Pris", "'Sum", "'skjult"},
@@ -236,10 +294,20 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     if (Dialog() != 0) Press(VK_ESCAPE);   // what the read's log holds
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     auto back = Current();
+    const std::string readLog = Bytes("BOK.LOG");
+    // The formulas that refer to other sheets, by the cell's place
+    // (sheet:column:row) and as the log names the cell.
+    const std::map<std::string, std::string> crossSheet = {
+        {"0:3:2", "A:$D$3"}, {"2:0:1", "C:$A$2"}, {"2:0:2", "C:$A$3"}, {"2:0:3", "C:$A$4"}};
     for (const auto& [cell, value] : typed) {
         SCOPED_TRACE(cell);
         if (cell == "0:0:5") {
             EXPECT_EQ(back[cell], "L'" + std::string(255, 'x')) << "cut to 255 characters";
+        } else if (crossSheet.count(cell) && back[cell] != value) {
+            // A reader that does not take the 3-D tokens of a version-4
+            // file keeps the value, and its log names the cell.
+            EXPECT_EQ(back[cell], "N" + value.substr(value.rfind('=') + 1));
+            EXPECT_NE(readLog.find(crossSheet.at(cell) + " "), std::string::npos) << readLog;
         } else {
             EXPECT_EQ(back[cell], value);
         }
@@ -248,28 +316,34 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     EXPECT_EQ(wstest::Sheets(FileCurrent()), sheets) << "names, the width of A and the hidden E";
 
     // The peers: the same values, the names, formats and look as written.
-    // Both recalculate on load; neither follows a reference through the
-    // external names to another sheet of a bundle (they show #VALUE!
-    // there, and in what depends on it).
+    // LibreOffice recalculates on load and follows the references to the
+    // other sheets by their place; Gnumeric shows the values written and
+    // keeps the references by the sheets' names.
     std::string lo = Judge("libreoffice", "BOK.XLW");
-    if (!lo.empty()) {
-        // LibreOffice names the sheets of a bundle by their place.
-        for (const char* line : {"sheet Sheet1", "cell A2 S\xC3\xB8r", "cell B2 3", "cell C2 12.5", "cell C3 0.25",
-                                 "cell D2 37.5", "cell B1 Antall", "sheet Sheet2", "cell B1 0.25", "sheet Sheet3",
-                                 "cell A1 Sum"})
-            EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
-    }
     std::string values = Judge("gnumeric-values", "BOK.XLW");
-    if (!values.empty()) {
-        for (const char* line : {"sheet 0", "value A2 S\xC3\xB8r", "value C2 12.5", "value D2 37.5", "sheet 1",
-                                 "value B1 0.25", "sheet 2", "value A1 Sum"})
-            EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
+    // Every cell the program has, with the value the program shows.
+    for (const auto& [peer, shown] : {std::pair{"LibreOffice", PeerCells(lo, "cell ")},
+                                      std::pair{"Gnumeric", PeerCells(values, "value ")}}) {
+        if (shown.empty()) continue;
+        for (const auto& [cell, value] : typed) {
+            const std::string expected = cell == "0:0:5" ? "L'" + std::string(255, 'x') : value;
+            auto at = shown.find(cell);
+            ASSERT_NE(at, shown.end()) << peer << " " << cell;
+            EXPECT_TRUE(SameValue(expected, at->second)) << peer << " " << cell << ": " << at->second << " for " << value;
+        }
+        EXPECT_EQ(shown.size(), typed.size()) << peer;
+    }
+    // LibreOffice names the sheets of a bundle by their place.
+    if (!lo.empty()) {
+        EXPECT_TRUE(Contains(lo, "sheet Sheet3")) << lo;
     }
     std::string gn = Judge("gnumeric", "BOK.XLW");
     if (!gn.empty()) {
         for (const char* line : {"name Print_Area $A$1:$D$4", "name Print_Titles $A$1:$IV$1", "name PRISER $C$2:$C$3",
                                  "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "cell D2 =B2*C2",
-                                 "cell D4 =sum(D2:D3)", "format C2 0.00", "format D4 #,##0", "border D4",
+                                 "cell D3 =B3*C3*(1+Satser!B1)", "cell D4 =sum(D2:D3)", "sheet C",
+                                 "cell A2 =Salg!D2+Salg!D3", "cell A3 =Satser!B1*100",
+                                 "cell A4 =sum(Salg!B2,Satser!B2)", "format C2 0.00", "format D4 #,##0", "border D4",
                                  "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3",
                                  "hidden E", "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
             EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
@@ -492,7 +566,10 @@ TEST_F(Saved, AFormattedColumnOutsideTheCellsNamesItsOwnFormat) {
 // A range of another sheet a formula refers to goes with its values, a
 // row of them split over as many CRN records as keep each within the
 // format's 2,080 bytes, and XCT counts them all.
-TEST_F(Saved, AWideRangeOfAnotherSheetIsCachedInRecordsOfTheFormatsLength) {
+// A range of another sheet goes as one 3-D area of that sheet: the sheet
+// named by its external sheet entry and by its place, with no external
+// name or cached values however wide the range, and both peers sum it.
+TEST_F(Saved, AWideRangeOfAnotherSheetGoesAsOneAreaOfThatSheet) {
     InsertSheetsAfter(1);
     int first = FileFirstSheet(FileCurrent());
     for (int c = 0; c < 256; ++c) {
@@ -506,27 +583,20 @@ TEST_F(Saved, AWideRangeOfAnotherSheetIsCachedInRecordsOfTheFormatsLength) {
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     std::string r = Records("BRED.XLW", "--check");
     EXPECT_TRUE(Contains(r, "check ok")) << "no record over 2,080 bytes\n" << r;
-    std::vector<std::string> xct = LinesOf(r, "XCT ");
-    std::vector<std::string> crn = LinesOf(r, "CRN ");
-    ASSERT_EQ(xct.size(), 1u) << r;
-    EXPECT_EQ(xct[0], "XCT " + std::to_string(crn.size()));
-    // Each row's columns follow on from record to record, 0 to 255.
-    int row = -1, next = 0, rows = 0;
-    for (const std::string& line : crn) {
-        unsigned last = 0, firstColumn = 0, at = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "CRN %u %u %u", &last, &firstColumn, &at), 3) << line;
-        if (static_cast<int>(at) != row) {
-            EXPECT_EQ(next, row < 0 ? 0 : 256) << "the row before ended at IV";
-            row = static_cast<int>(at);
-            next = 0;
-            ++rows;
-        }
-        EXPECT_EQ(static_cast<int>(firstColumn), next) << line;
-        next = static_cast<int>(last) + 1;
+    EXPECT_EQ(LinesOf(r, "EXTERNSHEET"), std::vector<std::string>{"EXTERNSHEET '\\x03B'"});
+    EXPECT_TRUE(LinesOf(r, "EXTERNNAME").empty() && LinesOf(r, "XCT").empty() && LinesOf(r, "CRN").empty()) << r;
+    // The area of sheet 1 through external sheet -1, rows 1 and 2 (both
+    // relative), columns A to IV; then SUM of one argument.
+    EXPECT_TRUE(Contains(r, "FORMULA 0 0 15 000000000010e040 0002 "
+                            "3bffff00000000000000000100010000c001c000ff42010400")) << r;
+    std::string lo = Judge("libreoffice", "BRED.XLW");
+    if (!lo.empty()) {
+        EXPECT_TRUE(Contains(lo, "cell A1 32896")) << lo;
     }
-    EXPECT_EQ(rows, 2);
-    EXPECT_EQ(next, 256);
-    EXPECT_GT(crn.size(), 2u) << "the rows are split";
+    std::string gn = Judge("gnumeric", "BRED.XLW");
+    if (!gn.empty()) {
+        EXPECT_TRUE(Contains(gn, "cell A1 =sum(B!A1:IV2)")) << gn;
+    }
 }
 
 // Formulas the other format cannot hold go as their text and value, each
@@ -609,7 +679,9 @@ TEST_F(Saved, FormulasOfSharedFunctionsComeBackAsTheyWereTyped) {
         "@HLOOKUP(41,A5..C7,B1)", "@WEEKDAY(D1)", "@FIND(\"c\",\"abcabc\",3)", "@STRING(2.5,2)", "@CHAR(65)",
         "@IRR(0.1,A5..A7)", "@INDEX(A5..C7,B1,0)", "@PERCENTILE(0.5,A5..A7)", "@CHIDIST(3,2,0)",
         "@NORMAL(0.5,0,1,1)", "@MATCH(30,A5..A7,1)", "@NPV(0.1,A5..A7)", "-(-A5)",
-        "@IF(A5>2,3,4)", "@SUM(A5..C7)"};
+        "@IF(A5>2,3,4)", "@SUM(A5..C7)",
+        // An argument that must be a constant, computed by the program.
+        "@MROUND(12,5,-1)", "@MROUND(12,5,1)"};
     int row = 9;
     for (const char* f : formulas) {
         GoTo("A" + std::to_string(++row));
@@ -620,6 +692,13 @@ TEST_F(Saved, FormulasOfSharedFunctionsComeBackAsTheyWereTyped) {
     ASSERT_TRUE(std::filesystem::exists(root / "FUNK.XLS")) << Listing();
     main.AdvanceTime(200);
     ASSERT_EQ(Dialog(), 0) << "nothing refused\n" << Bytes("FUNK.LOG");
+    // LibreOffice computes each of them to the program's value.
+    const auto shown = PeerCells(Judge("libreoffice", "FUNK.XLS"), "cell ");
+    for (const auto& [cell, value] : shown.empty() ? decltype(typed){} : typed) {
+        auto at = shown.find(cell);
+        ASSERT_NE(at, shown.end()) << cell;
+        EXPECT_TRUE(SameValue(value, at->second)) << cell << ": " << at->second << " for " << value;
+    }
     FileMenuPick('K');
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     OpenTyped("funk.xls");
@@ -646,6 +725,94 @@ TEST_F(Saved, APasswordDoesNotGoIntoTheOtherFormatAndTheSaveSaysSo) {
     std::string r = Records("PASS.XLS", "--check");
     EXPECT_TRUE(Contains(r, "check ok")) << r;
     EXPECT_EQ(r.find("002F"), std::string::npos) << "no password record";
+}
+
+// References into another file go as that file's external names: a range
+// of it through the EXTERNSHEET of its encoded path and a generated name,
+// a range name of it through its EXTERNSHEET of names. The peers, which
+// cannot open the other file, show an error for them, never a cell of the
+// sheet itself.
+TEST_F(Saved, ReferencesIntoAnotherFileGoAsThatFilesExternalNames) {
+    Entry("0.25");
+    GoTo("A2");
+    Entry("0.5");
+    NameRange("MOMS", "A:A1..A:A1");
+    SaveAsTyped("priser", "Calcora");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    GoTo("A1");
+    Entry("+<<PRISER.CW4>>MOMS*2");
+    GoTo("A2");
+    Entry("+<<PRISER.CW4>>A1*2");
+    GoTo("A3");
+    Entry("@SUM(<<PRISER.CW4>>A1..A2)");
+    SaveAsTyped("andre", "xls");
+    ASSERT_EQ(ErrorBoxText(), "");
+    main.AdvanceTime(200);
+    if (Dialog() != 0) Press(VK_ESCAPE);
+    EXPECT_EQ(Bytes("ANDRE.LOG").find("A1: "), std::string::npos) << "written as formulas";
+    std::string r = Records("ANDRE.XLS", "--mask --check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+    EXPECT_EQ(LinesOf(r, "EXTERN"), (std::vector<std::string>{
+                                         "EXTERNCOUNT 2",
+                                         "EXTERNSHEET '\\x01\\x01D[PRISER.CW4]A'",
+                                         "EXTERNNAME '\\x01?C???????" "' 2400c000",
+                                         "EXTERNNAME '\\x01?C???????" "' 2500c001c00000",
+                                         "EXTERNSHEET '\\x01\\x08PRISER.CW4'",
+                                         "EXTERNNAME 'MOMS' ",
+                                     }));
+    // Sheet prefix (external sheet 2 or 1), the name, end of prefix.
+    for (const char* line :
+         {"FORMULA 0 0 15 02000f000000ffff 0002 1a0000000000000200000043010000000000000000001b000000001e020005",
+          "FORMULA 1 0 15 0000000000000000 0002 1a0000000000000100000043010000000000000000001b000000001e020005",
+          "FORMULA 2 0 15 0000000000000000 0002 1a0000000000000100000023020000000000000000001b0000000042010400"})
+        EXPECT_TRUE(Contains(r, line)) << line << "\n" << r;
+    std::string lo = Judge("libreoffice", "ANDRE.XLS");
+    if (!lo.empty()) {
+        for (const char* line : {"cell A1 #NAME?", "cell A2 #NAME?", "cell A3 #NAME?"})
+            EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
+    }
+    std::string values = Judge("gnumeric-values", "ANDRE.XLS");
+    if (!values.empty()) {
+        for (const char* line : {"value A1 #REF!", "value A2 #REF!", "value A3 #REF!"})
+            EXPECT_TRUE(Contains(values, line)) << line << "\n" << values;
+    }
+}
+
+
+// A named style goes as a user style of its name with a style XF of its
+// own, which the XF of each cell of that style names as its parent; the
+// peers show the style's look on the cell.
+TEST_F(Saved, ANamedStyleGoesAsAUserStyleItsCellsNameAsParent) {
+    GoTo("A1");
+    Entry("'Overskrift");
+    SelectFrom("A:A1", 0, 0);
+    Font("Arial", "10", true, false);
+    GoTo("A2");
+    Entry("12");
+    FmtSheetSelect(FileFirstSheet(FileCurrent()));
+    const CellAddr a1 = AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(FileCurrent())));
+    ASSERT_EQ(NamedStyleDefine("Tittel", "", 2, RangeMake(a1, a1), false), 0);
+    SaveAsTyped("stil", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    std::string r = Records("STIL.XLS", "--check");
+    EXPECT_TRUE(Contains(r, "check ok")) << r;
+    EXPECT_EQ(LinesOf(r, "STYLE"), (std::vector<std::string>{"STYLE 32768 65280", "STYLE 16 'Tittel'"})) << r;
+    const std::vector<std::string> xfs = LinesOf(r, "XF ");
+    ASSERT_EQ(xfs.size(), 18u) << r;
+    // XF 15 the sheet's default cells (A2), XF 16 the style's own (a
+    // locked style XF without parent, in the style's bold font), XF 17 A1's
+    // with XF 16 as its parent.
+    EXPECT_EQ(xfs[16].substr(3, 8), "0100f5ff") << xfs[16];
+    EXPECT_EQ(xfs[17].substr(3, 8), "01000101") << xfs[17];
+    EXPECT_TRUE(Contains(r, "LABEL 0 0 17 'Overskrift'")) << r;
+    EXPECT_TRUE(Contains(r, "NUMBER 1 0 15 12.0")) << r;
+    std::string gn = Judge("gnumeric", "STIL.XLS");
+    if (!gn.empty()) {
+        EXPECT_TRUE(Contains(gn, "bold A1")) << gn;
+        EXPECT_FALSE(Contains(gn, "bold A2")) << gn;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/drawlayer/chart/inchart.h"
 #include "charts/drawlayer/chart/place.h"
+#include "charts/window/binding.h"
 #include "display/device/device.h"
 #include "display/layer/fmtmodule.h"
 #include "display/objects/objects.h"
@@ -102,46 +103,17 @@ int ForGraphicsAsked(int prompt, Fn fn) {
     return 0;
 }
 
-// The view's device: its window's client area, reset, bound for drawing.
-struct ViewDevice {
-    HWND window = 0;
-    HDC dc = 0;
-    int width = 0, height = 0;
-    GfxDeviceVector savedVector = GfxDevice();
-    DevState savedState = Dev();
-    bool Bind() {
-        window = ChartViewFrameHooksGet().window != nullptr ? ChartViewFrameHooksGet().window() : 0;
-        if (window == 0 || !IsWindow(window)) return false;
-        RECT r{};
-        GetClientRect(window, &r);
-        width = r.right - r.left;
-        height = r.bottom - r.top;
-        if (width <= 0 || height <= 0) return false;
-        dc = GetDC(window);
-        if (dc == 0) return false;
-        if (PaintContextBind(dc, 0) != kErrOk) {
-            ReleaseDC(window, dc);
-            dc = 0;
-            return false;
-        }
-        GfxDeviceScreen();
-        GfxDevice().reset();
-        return true;
-    }
-    ~ViewDevice() {
-        GfxDevice() = savedVector;
-        Dev() = savedState;
-        if (dc == 0) return;
-        PaintContextRelease();
-        ReleaseDC(window, dc);
-    }
-};
+// The window the frame opened for the view.
+HWND ViewWindow() {
+    const ChartViewFrameHooks& frame = ChartViewFrameHooksGet();
+    return frame.window != nullptr ? frame.window() : 0;
+}
 
 void ZoomDraw() {
     if (g_zoom == nullptr || g_zoom->object == nullptr) return;
-    ViewDevice device;
-    if (!device.Bind()) return;
-    ChartObjectPaint(g_zoom->object, 0, 0, device.width, device.height);
+    ViewWindowBinding device;
+    if (!device.Bind(ViewWindow())) return;
+    ChartObjectPaint(g_zoom->object, 0, 0, device.width(), device.height());
 }
 void ZoomRepaint() { ZoomDraw(); }
 void Nothing() {}
@@ -149,9 +121,9 @@ void Nothing() {}
 GraphFilePlayFn g_play = nullptr;
 
 void FileDraw() {
-    ViewDevice device;
-    if (!device.Bind() || g_play == nullptr) return;
-    g_play(g_viewKind, g_viewFile, device.width + 1, device.height + 1);
+    ViewWindowBinding device;
+    if (!device.Bind(ViewWindow()) || g_play == nullptr) return;
+    g_play(g_viewKind, g_viewFile, device.width() + 1, device.height() + 1);
 }
 
 int ViewRun(int title, void (*repaint)(), void (*redraw)()) {

@@ -64,7 +64,7 @@ FamilyTable FamilyOf(uint8_t type) {
         case kShapeLine: return Table(kLineRows);
         case kShapeRect: return Table(kRectRows);
         case kShapePolygon: return Table(kPolygonRows);
-        case kShapeArc:
+        case kShapeOpenArc:
         case kShapeSector: return Table(kArcRows);
         case kShapeText: return Table(kTextRows);
         case kShapeMarker: return Table(kMarkerRows);
@@ -256,7 +256,7 @@ int ChartElemCursor(const uint8_t* s) {
             if (k == 23 || k == 25 || k == 27) return 48;
             return 37;
         case kShapePolygon: return k == 0 || k == 33 ? 43 : 37;
-        case kShapeArc:
+        case kShapeOpenArc:
         case kShapeSector: return 44;
         case kShapeText:
             return k == 1 || k == 3 || k == 9 || k == 24 || k == 26 || k == 29 || k == 30 || k == 31 ? 47 : 37;
@@ -288,7 +288,7 @@ bool ChartElemMovable(const uint8_t* s, int transformKind) {
     switch (Type(s)) {
         case kShapeRect: return transformKind >= 2 || s == g_sel.shape || s == g_sel.partner;
         case kShapePolygon:
-        case kShapeArc:
+        case kShapeOpenArc:
         case kShapeSector:
         case kShapeText:
         case kShapeMarker: return transformKind >= 2 || (transformKind == 0 && s == g_sel.shape);

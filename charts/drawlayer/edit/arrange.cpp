@@ -317,15 +317,16 @@ void AfterTransform() {
     EditAfterEdit();
 }
 
-// The pointer now, in layer coordinates of the sheet area.
-bool PointerOnLayer(int* x, int* y) {
-    POINT p{0, 0};
-    GetCursorPos(&p);
+// A mouse message's point in layer coordinates of the sheet area.
+void MessageOnLayer(const MSG& m, int* x, int* y) {
+    POINT p{static_cast<int16_t>(LOWORD(m.lParam)), static_cast<int16_t>(HIWORD(m.lParam))};
     HWND area = g_area != nullptr ? g_area() : 0;
-    if (area != 0) ScreenToClient(area, &p);
+    if (area != 0 && m.hwnd != area) {
+        ClientToScreen(m.hwnd, &p);
+        ScreenToClient(area, &p);
+    }
     *x = p.x - LayerCurrent().originX;
     *y = p.y - LayerCurrent().originY;
-    return true;
 }
 
 // Waits while the button stays down for the pointer to move more than 4
@@ -338,7 +339,7 @@ bool WaitForDragStart(int pressX, int pressY, bool onHandle) {
             if (m.message == WM_LBUTTONUP) return false;
             if (m.message != WM_MOUSEMOVE) continue;
             int x = 0, y = 0;
-            if (!PointerOnLayer(&x, &y)) continue;
+            MessageOnLayer(m, &x, &y);
             int dx = x - pressX, dy = y - pressY;
             if (onHandle ? (dx != 0 || dy != 0) : dx * dx + dy * dy > 16) return true;
             continue;
@@ -400,10 +401,8 @@ void LayerResizeSelectionTo(int handle, int x, int y) {
     AfterTransform();
 }
 
-void LayerStartDrag(int handle) {
+void LayerStartDrag(int handle, int pressX, int pressY) {
     if (EditSelectedCount(true) == 0) return;
-    int pressX = 0, pressY = 0;
-    if (!PointerOnLayer(&pressX, &pressY)) return;
     if (!WaitForDragStart(pressX, pressY, handle != 0)) return;
     bool ready = handle != 0 ? LayerResizePrepare(handle) : LayerMovePrepare(pressX, pressY);
     if (!ready || g_track == nullptr) return;

@@ -108,9 +108,12 @@ using ArrangeTrackFn = int (*)(int16_t* x, int16_t* y, uint16_t mode);
 void ArrangeTrackFnSet(ArrangeTrackFn fn);
 void ArrangeAreaFnSet(HWND (*area)());
 // After a press on a selected object with no tool pending (handle 1-8 the
-// handle pressed, 0 none): waits for a move of more than 4 pixels (any on
-// a handle), tracks, then moves or resizes the selection.
-void LayerStartDrag(int handle);
+// handle pressed, 0 none) at a layer point, the press message's own:
+// waits for a move of more than 4 pixels (any on a handle), tracks, then
+// moves or resizes the selection. Every point is the one its message
+// carried, never where the pointer is by the time the message is read, so
+// that a gesture queued whole moves as it was made.
+void LayerStartDrag(int handle, int pressX, int pressY);
 // The anchor and sizes of a move from a grip point or of a resize by a
 // handle; false when nothing selected takes it.
 bool LayerMovePrepare(int gripX, int gripY);

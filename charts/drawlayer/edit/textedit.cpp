@@ -14,13 +14,16 @@
 
 namespace {
 
+// The object being edited is the layer's own record of it
+// (Layer().editingText), so that a layer made anew, or an editing that just
+// stops because its window went away, leaves no object behind here.
 struct EditState {
     LayerEditWindows windows;
-    DrawObject* active = nullptr;
     bool selectAllOnEdit = false;
     HWND prevFocus = 0;
     bool pressOnly = false;
     LayerEditWindows (*source)() = nullptr;
+    void (*focusWatch)(HWND previousFocus) = nullptr;
 };
 
 EditState& E() {
@@ -39,7 +42,8 @@ LayerEditWindows LayerEditWindowsGet() {
     if (s.windows.edit == 0 && s.windows.button == 0 && s.source != nullptr) return s.source();
     return s.windows;
 }
-DrawObject* EditingTextObject() { return E().active; }
+void LayerEditFocusWatchSet(void (*watch)(HWND previousFocus)) { E().focusWatch = watch; }
+DrawObject* EditingTextObject() { return Layer().editingText; }
 void LayerSelectAllOnEditSet(bool on) { E().selectAllOnEdit = on; }
 
 std::string TextEditWriteBackConvert(const char* controlText, size_t length) {
@@ -144,7 +148,7 @@ void LayerButtonPress(DrawObject* button) {
 }
 
 void LayerButtonRelease(DrawObject* button, bool released) {
-    if (button == nullptr || E().active != button) return;
+    if (button == nullptr || Layer().editingText != button) return;
     LayerEditEnd(nullptr);
     // The macro runs on the release, never on a press that stays.
     if (released) ButtonRunMacro(button);
@@ -161,8 +165,8 @@ int LayerTextObjectActivate(DrawObject* obj, int action) {
     HWND child = button ? w.button : w.edit;
     if (base == 0 || child == 0) return 0;
     if (action == 1) {
-        if (s.active != nullptr && s.active != obj) LayerTextObjectActivate(s.active, 2);
-        s.active = obj;
+        DrawObject* active = Layer().editingText;
+        if (active != nullptr && active != obj) LayerTextObjectActivate(active, 2);
         Layer().editingText = obj;
         RECT r = ClientBox(obj);
         if (!button) {
@@ -225,13 +229,17 @@ int LayerTextObjectActivate(DrawObject* obj, int action) {
                 SendMessage(child, EM_SETSEL, 0, MAKELPARAM(end, end));
                 s.selectAllOnEdit = false;
             }
-            s.prevFocus = SetFocus(child);
+            // A press anywhere else gives the keyboard back, whether or not
+            // the press reaches the layer.
+            HWND previous = GetFocus();
+            if (previous != child) s.prevFocus = previous;
+            if (s.focusWatch != nullptr) s.focusWatch(s.prevFocus);
+            SetFocus(child);
         }
         if (button && !s.pressOnly) LayerButtonRelease(obj, WaitButtonUp());
         return 0;
     }
     // Deactivation.
-    s.active = nullptr;
     if (Layer().editingText == obj) Layer().editingText = nullptr;
     EditObjStateSet(obj, static_cast<uint8_t>(EditObjState(obj) & ~kEditStateSelected));
     if (button) {
@@ -261,7 +269,7 @@ int LayerTextObjectActivate(DrawObject* obj, int action) {
 }
 
 void LayerEditEnd(const DrawObject* keep) {
-    DrawObject* a = E().active;
+    DrawObject* a = Layer().editingText;
     if (a != nullptr && a != keep) LayerTextObjectActivate(a, 2);
 }
 

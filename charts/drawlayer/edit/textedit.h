@@ -37,6 +37,10 @@ void LayerEditWindowsSet(const LayerEditWindows& windows);
 void LayerEditWindowsSourceSet(LayerEditWindows (*source)());
 LayerEditWindows LayerEditWindowsGet();
 
+// Told the window that had the focus each time a text block takes it:
+// the layer's focus hook, which gives it back on a press elsewhere.
+void LayerEditFocusWatchSet(void (*watch)(HWND previousFocus));
+
 DrawObject* EditingTextObject();
 // When set at activation the caret goes to the end of the text; cleared then.
 void LayerSelectAllOnEditSet(bool on);

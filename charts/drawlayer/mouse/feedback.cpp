@@ -32,6 +32,7 @@ struct Rubber {
 Rubber g_rubber;
 std::vector<int16_t> g_polyline;
 SelectionRect g_rects[2];
+bool g_handlesRepair = false;
 
 HWND ActiveArea() {
     SheetWindowRecord* r = WindowCurrent();
@@ -161,15 +162,65 @@ void DrawObjHandles(const DrawObject* object, uint8_t style) {
     for (int i = 0; i < n; ++i) Mark(d.dc(), xy[2 * i], xy[2 * i + 1], style == kHandleStyleLocked);
 }
 
+namespace {
+
+// Asks for a paint of the client rectangle that holds all of an object's
+// handles, each whole; false when none of it lies in the sheet area.
+bool HandlesInvalidate(const DrawObject* object) {
+    HWND area = ActiveArea();
+    if (area == 0 || object == nullptr) return false;
+    int16_t xy[16];
+    uint8_t numbers[8];
+    int n = DrawObjHandlePoints(object, xy, numbers);
+    if (n == 0) return false;
+    int x0 = xy[0], y0 = xy[1], x1 = xy[0], y1 = xy[1];
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min<int>(x0, xy[2 * i]);
+        y0 = std::min<int>(y0, xy[2 * i + 1]);
+        x1 = std::max<int>(x1, xy[2 * i]);
+        y1 = std::max<int>(y1, xy[2 * i + 1]);
+    }
+    RECT r{InvertDc::X(x0) - kHandleHalf, InvertDc::Y(y0) - kHandleHalf, InvertDc::X(x1) + kHandleHalf + 1,
+           InvertDc::Y(y1) + kHandleHalf + 1};
+    RECT client{0, 0, 0, 0};
+    GetClientRect(area, &client);
+    RECT shown{std::max(r.left, client.left), std::max(r.top, client.top), std::min(r.right, client.right),
+               std::min(r.bottom, client.bottom)};
+    if (shown.right <= shown.left || shown.bottom <= shown.top) return false;
+    InvalidateRect(area, &shown, FALSE);
+    return true;
+}
+
+}  // namespace
+
 void DrawHandlesDraw(DrawObject* object, uint8_t state) {
     if (object == nullptr) return;
     uint8_t style = HandleStyleFor(state);
     uint8_t& shown = object->handleStyle;
     if (shown == style) return;
+    if (g_handlesRepair) {
+        // What the screen shows there is not known: painted over, and
+        // drawn when the repair ends.
+        HandlesInvalidate(object);
+        shown = style;
+        return;
+    }
     DrawObjHandles(object, shown);
     DrawObjHandles(object, style);
     shown = style;
 }
+
+bool DrawHandlesRepairBegin() {
+    bool any = false;
+    for (DrawObject* o = LayerNextObject(nullptr); o != nullptr; o = LayerNextObject(o)) {
+        if (o->handleStyle != 0 && HandlesInvalidate(o)) any = true;
+    }
+    g_handlesRepair = any;
+    return any;
+}
+
+void DrawHandlesRepairEnd() { g_handlesRepair = false; }
+bool DrawHandlesRepairPending() { return g_handlesRepair; }
 
 void DrawRubberLineInit(uint8_t flags, int x, int y) {
     g_rubber = Rubber{2, x, y, static_cast<uint8_t>(flags & 3), 0};

@@ -27,6 +27,16 @@ int DrawObjHandlePoints(const DrawObject* object, int16_t xy[16], uint8_t number
 void DrawObjHandles(const DrawObject* object, uint8_t style);
 // Brings the handles on the screen in line with the object's state.
 void DrawHandlesDraw(DrawObject* object, uint8_t state);
+// After a paint of the sheet area. A paint of part of the area takes away
+// the handles inside it and leaves those outside drawn, and which were
+// inside is not known here: the first paint has every handle on the screen
+// painted over whole (repair begun, true), the paint that follows leaves
+// none drawn (repair done, false), and the handles are then drawn anew
+// from the selection. Until then handles that change are painted over as
+// well, never inverted.
+bool DrawHandlesRepairBegin();
+void DrawHandlesRepairEnd();
+bool DrawHandlesRepairPending();
 
 // Transform kinds of a tracked transform.
 constexpr uint8_t kTransformMove = 0, kTransformResize = 1, kTransformRotate = 4, kTransformIdle = 8;

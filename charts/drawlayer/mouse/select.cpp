@@ -360,9 +360,17 @@ int LayerObjectsSelected() {
 
 void LayerMarksRepaint() {
     SheetObjectHeader* list = SheetObjectList(DisplayPaneSheet());
-    if (list == nullptr || list->first == nullptr) return;
+    if (list == nullptr || list->first == nullptr) {
+        DrawHandlesRepairEnd();
+        return;
+    }
     DrawLayerBeginUpdate(list, 3, 0x100);
-    for (DrawObject* o = LayerNextObject(nullptr); o != nullptr; o = LayerNextObject(o)) o->handleStyle = 0;
-    LayerSelectionRefresh(0);
+    // The paint may have covered some handles and not others: unless this
+    // is the paint that covered them all, they are painted over first.
+    if (DrawHandlesRepairPending() || !DrawHandlesRepairBegin()) {
+        DrawHandlesRepairEnd();
+        for (DrawObject* o = LayerNextObject(nullptr); o != nullptr; o = LayerNextObject(o)) o->handleStyle = 0;
+        LayerSelectionRefresh(0);
+    }
     DrawLayerEndUpdate(0, 0x100);
 }

@@ -259,9 +259,13 @@ void ToolDrawTextObject(int subtype) {
         return;
     }
     if (subtype == 13) o->lineColour = kButtonLineColour;
+    // A new text block is edited at once: the selection change of its
+    // linking takes it as the object just selected, as a double click
+    // would. Set any later, it would stay behind and the next click, on
+    // whatever, would count as a click on the block.
+    if (subtype == 14) LayerJustSelected() = o;
     Made(o, static_cast<uint8_t>(subtype));
     if (subtype == 14) {
-        LayerJustSelected() = o;
         g_busy = 1;
     } else if (auto run = LayerMouseHooksGet().defaultCommand) {
         run();

@@ -80,7 +80,9 @@ void TrackConstrain(int* x, int* y, uint16_t keys, uint16_t mode) {
     if ((keys & MK_SHIFT) && !(mode & kTrackAlongDirection)) {
         int shape = mode & 3;
         if (shape == kTrackProportions) {
-            int w = g_track.sizeW, h = g_track.sizeH;
+            // The sizes run from the fixed side to the moved one: negative
+            // for a handle on the least side, the proportions the same.
+            int w = std::abs(g_track.sizeW), h = std::abs(g_track.sizeH);
             if (w <= 1) {
                 a = 1;
             } else if (h <= 1) {

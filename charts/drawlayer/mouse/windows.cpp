@@ -25,7 +25,12 @@ constexpr uint8_t kLayerNothingSelected = 0x20;
 HWND g_buttonBase = 0, g_editBase = 0, g_button = 0, g_edit = 0;
 WNDPROC g_buttonProc = nullptr, g_editProc = nullptr;
 HWND g_prevFocus = 0, g_lastClick = 0;
-bool g_hooked = false;
+HHOOK g_focusHook = 0;
+
+void FocusHookRemove() {
+    if (g_focusHook != 0) UnhookWindowsHookEx(g_focusHook);
+    g_focusHook = 0;
+}
 
 int g_pointDepth = 0;
 int g_pointSheet = 0;
@@ -69,10 +74,7 @@ LRESULT LayerEditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return g_editProc != nullptr ? CallWindowProc(g_editProc, hwnd, m, w, l) : DefWindowProc(hwnd, m, w, l);
     };
     if (msg == WM_KILLFOCUS) {
-        if (g_hooked) {
-            UnhookWindowsHook(WH_GETMESSAGE, LayerEditFocusHook);
-            g_hooked = false;
-        }
+        FocusHookRemove();
         // Leaving the control ends the in-place editing; the block stays
         // selected.
         if (Layer().editingText != nullptr && !IsWindowVisible(hwnd)) {
@@ -111,25 +113,31 @@ LRESULT LayerEditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT LayerEditFocusHook(int code, WPARAM wParam, LPARAM lParam) {
     auto* msg = reinterpret_cast<MSG*>(lParam);
-    if (code < 0 || msg == nullptr) return 0;
-    switch (msg->message) {
-        case 0xA1: case 0xA4: case 0xA7: case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case 0x207:
-            g_lastClick = msg->hwnd;
-            if (msg->hwnd != g_edit && g_prevFocus != 0) SetFocus(g_prevFocus);
-            break;
-        default:
-            break;
+    if (code >= 0 && msg != nullptr) {
+        switch (msg->message) {
+            case 0xA1: case 0xA4: case 0xA7: case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case 0x207:
+                g_lastClick = msg->hwnd;
+                // The press goes on to its window afterwards: the editing
+                // has ended by then, whatever that window does with it.
+                // Without a window that had the focus, the pressed one
+                // takes it.
+                if (msg->hwnd != g_edit && !IsChild(g_edit, msg->hwnd)) {
+                    HWND to = g_prevFocus != 0 && IsWindow(g_prevFocus) ? g_prevFocus : msg->hwnd;
+                    if (to != 0 && GetFocus() == g_edit) SetFocus(to);
+                }
+                break;
+            default:
+                break;
+        }
     }
-    (void)wParam;
-    return 0;
+    // Other hooks of the loop see the message too.
+    return CallNextHookEx(g_focusHook, code, wParam, lParam);
 }
 
 void LayerEditFocusHookInstall(HWND previousFocus) {
     g_prevFocus = previousFocus;
-    if (!g_hooked) {
-        SetWindowsHook(WH_GETMESSAGE, LayerEditFocusHook);
-        g_hooked = true;
-    }
+    g_lastClick = 0;
+    if (g_focusHook == 0) g_focusHook = SetWindowsHookEx(WH_GETMESSAGE, LayerEditFocusHook, 0, 0);
 }
 
 HWND& LayerEditPrevFocus() { return g_prevFocus; }
@@ -173,10 +181,7 @@ int DrawLayerWindowsInit(HWND frame, HINSTANCE program, HINSTANCE library) {
 }
 
 void DrawLayerWindowsDone() {
-    if (g_hooked) {
-        UnhookWindowsHook(WH_GETMESSAGE, LayerEditFocusHook);
-        g_hooked = false;
-    }
+    FocusHookRemove();
     for (HWND* w : {&g_edit, &g_button, &g_editBase, &g_buttonBase}) {
         if (*w != 0 && IsWindow(*w)) DestroyWindow(*w);
         *w = 0;

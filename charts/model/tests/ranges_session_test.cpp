@@ -12,6 +12,8 @@
 #include "charts/model/working.h"
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "display/objects/objects.h"
+#include "display/state/state.h"
 #include "model/cells/refnode.h"
 
 namespace {
@@ -111,6 +113,37 @@ TEST_F(ChartBudget, AChangedChartMakesItsFileChanged) {
     Ctrl('Z');
     EXPECT_EQ(Chart()[kChartOffType], kChartLine);
     EXPECT_FALSE(FileIsModified(FileCurrent()));
+}
+
+// With a block selected, Verktøy > Diagram takes its ranges and the next
+// drag on the sheet places the chart's frame there.
+TEST_F(ChartBudget, TheToolsMenuChartIsDraggedOntoTheSheet) {
+    TypeBudget();
+    GoTo("A2");
+    for (int i = 0; i < 3; ++i) Shift(VK_RIGHT);
+    for (int i = 0; i < 3; ++i) Shift(VK_DOWN);
+    MakeChart();
+    EXPECT_EQ(TakeError(), "");
+    const POINT from = CellMiddle("F8"), to = CellMiddle("H14");
+    // The whole gesture is queued before the program runs, as a quick hand
+    // gives it; a key nothing reads keeps the moves apart.
+    HeadlessAdvanceTime(1000);
+    HeadlessPostMouseMove(from.x, from.y);
+    HeadlessPostMouseButton(0, true, from.x, from.y);
+    for (int i = 1; i <= 4; ++i) {
+        HeadlessPostMouseMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+        HeadlessPostKey(0x87, false);
+    }
+    HeadlessPostMouseButton(0, false, to.x, to.y);
+    main.RunUntilIdle();
+    SheetObjectHeader* list = SheetObjectList(DisplayPaneSheet());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->first, nullptr) << "no frame was placed";
+    const DrawObject* frame = list->first;
+    EXPECT_EQ(frame->kind, kDrawKindChart);
+    EXPECT_NEAR(frame->layerBox[2] - frame->layerBox[0], to.x - from.x, 2);
+    EXPECT_NEAR(frame->layerBox[3] - frame->layerBox[1], to.y - from.y, 2);
+    EXPECT_EQ(Series(4), "B3..D3 B4..D4 B5..D5 -");
 }
 
 }  // namespace

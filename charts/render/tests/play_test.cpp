@@ -185,7 +185,7 @@ TEST_F(Renderer, CaptureTurnsEveryShapeIntoAnElementShape) {
         {kShapeLine, 0, 0, {0, 1595, 4095, 1595}},
         {kShapeMarker, 0, 0, {2997, 2842, 3003, 2848}},
         {kShapePolygon, 1, 0, {2500, 220, 3750, 970}},
-        {kShapeArc, 1, 0, {625, 195, 1025, 595}},   // the quarter above and right of the centre
+        {kShapeOpenArc, 1, 0, {625, 195, 1025, 595}},   // the quarter above and right of the centre
     };
     const uint8_t* s = picture_.shapes;
     for (const Want& w : wants) {

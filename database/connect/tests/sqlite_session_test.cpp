@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +17,7 @@
 #include "commands/macro/play.h"
 #include "core/files/openfiles.h"
 #include "database/connect/connect.h"
+#include "database/connect/connectdlg.h"
 #include "database/connect/registry.h"
 #include "database/external/driver.h"
 #include "model/cells/entry.h"
@@ -131,18 +133,100 @@ TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     const std::string before = bytes();
-    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, FileFirstSheet(FileCurrent())), "belop"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, FileFirstSheet(FileCurrent())), "NAVN"), 0);
     SaveInProgram();
     EXPECT_NE(ErrorBoxText(), "");
     if (Dialog() != 0) main.PressKey(VK_RETURN);
     EXPECT_NE(g_saved, 0);
     EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(root / "FILE0001.DB")) << "the numbered copy is not left behind";
     // A file of two tables, neither named as the file, opens nothing.
     Shell((root / "TO.DB").string(), "CREATE TABLE a(x); CREATE TABLE b(y);");
     OpenTyped("to.db");
     EXPECT_NE(ErrorBoxText(), "");
     if (Dialog() != 0) main.PressKey(VK_RETURN);
     EXPECT_EQ(FileCount(), files + 1);
+}
+
+TEST_F(SqliteFile, ATableWhoseFieldNamesChangedIsMadeAgainInsideItsFile) {
+    // The file holds a second table, which the save leaves alone.
+    Shell(db, "CREATE TABLE andre(x); INSERT INTO andre VALUES (7);");
+    Shell((root / "KUNDER.DB").string(), "");
+    std::filesystem::copy_file(db, root / "KUNDER.DB", std::filesystem::copy_options::overwrite_existing);
+    const std::string file = (root / "KUNDER.DB").string();
+    OpenTyped("kunder.db");
+    ASSERT_EQ(ErrorBoxText(), "");
+    const int sheet = FileFirstSheet(FileCurrent());
+    ASSERT_EQ(CellEnterTyped(AddrMake(1, 0, sheet), "belop"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(2, 0, sheet), "dato"), 0);
+    ASSERT_EQ(CellEnterTyped(AddrMake(2, 1, sheet), "Kari"), 0);
+    SaveInProgram();
+    EXPECT_EQ(g_saved, 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(file, "SELECT navn, belop, dato FROM kunder ORDER BY navn;"), "Kari|500.0|Kari\nPer|200.0|\n");
+    const std::string schema = Shell(file, ".schema kunder\n");
+    EXPECT_NE(schema.find("belop"), std::string::npos) << schema;
+    EXPECT_EQ(schema.find("saldo"), std::string::npos) << schema;
+    EXPECT_EQ(Shell(file, "SELECT x FROM andre;"), "7\n");
+    EXPECT_FALSE(std::filesystem::exists(root / "FILE0001.DB"));
+}
+
+void OpenSendDialog(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    ExtSendDialog(AppFrameWindow());
+}
+void OpenDisconnectDialog(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    ExtDisconnectDialog(AppFrameWindow());
+}
+
+TEST_F(SqliteFile, SendKommandoAndFrakopleWorkByKeys) {
+    RunMacro("{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"kunder\";\"KUNDER\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    SetTimer(0, 0, 0, OpenSendDialog);
+    main.AdvanceTime(100);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Send kommando");
+    char text[300] = {};
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_NE(std::string(text).find("SQLite "), std::string::npos) << text;
+    // A statement the database refuses is reported; the dialog stays.
+    SetFocus(GetDlgItem(dlg, 105));
+    Type("DELETE FROM ingen");
+    main.PressKey(VK_RETURN);
+    EXPECT_NE(ErrorBoxText(), "");
+    if (Dialog() != dlg) main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg);
+    SetFocus(GetDlgItem(dlg, 105));
+    SendDlgItemMessage(dlg, 105, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+    Type("DELETE FROM kunder WHERE saldo BETWEEN 400 AND 600");
+    Screenshot("xconn_send_dialog.png");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(db, "SELECT navn FROM kunder ORDER BY navn;"), "Per\n");
+
+    SetTimer(0, 0, 0, OpenSendDialog);
+    main.AdvanceTime(100);
+    dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    SetFocus(GetDlgItem(dlg, 105));
+    Type("DELETE FROM kunder");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Shell(db, "SELECT count(*) FROM kunder;"), "0\n");
+
+    SetTimer(0, 0, 0, OpenDisconnectDialog);
+    main.AdvanceTime(100);
+    dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Frakople");
+    GetDlgItemText(dlg, 102, text, sizeof text);
+    EXPECT_STREQ(text, "KUNDER");
+    Screenshot("xconn_disconnect_dialog.png");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_TRUE(ConnTables().empty());
+    EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
 }
 
 }  // namespace

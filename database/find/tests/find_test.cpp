@@ -14,6 +14,7 @@
 #include "database/query/ops.h"
 #include "database/tables/table.h"
 #include "database/tests/query_fixture.h"
+#include "display/display.h"
 #include "display/views.h"
 #include "frame/keys/keycodes.h"
 #include "model/attrs/attrs.h"
@@ -278,6 +279,24 @@ TEST_F(FindModify, InsertRefusesBeforeWritingWhenCellsBelowTheTableHoldData) {
     EXPECT_EQ(Command([] { return ModifyInsert(nullptr); }), kErrDbNoRoom);
     EXPECT_EQ(ValueAt("A8"), "") << "not even the first record is written";
     EXPECT_EQ(ValueAt("B9"), "s:notat");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FindModify, TheMouseCursorShowsFindModeUntilItEnds) {
+    const uint16_t before = MouseCursorKind() & 0x0F;
+    ASSERT_EQ(QueryFindMode(), kErrOk);
+    EXPECT_EQ(MouseCursorKind() & 0x0F, 8);
+    // A move, and a move that reaches no record, leave the find cursor.
+    EXPECT_EQ(FindKey(kKeyDown), 0);
+    EXPECT_EQ(MouseCursorKind() & 0x0F, 8);
+    EXPECT_EQ(FindKey(kKeyUp), 0);
+    EXPECT_EQ(FindKey(kKeyUp), -1);
+    EXPECT_EQ(MouseCursorKind() & 0x0F, 8);
+    FindEnd(kFindEndFull);
+    EXPECT_EQ(MouseCursorKind() & 0x0F, before);
 }
 
 }  // namespace

@@ -125,6 +125,32 @@ TEST_F(QueryPopup, TheOptionsDialogRecordsFourOptionLinesInOrder) {
     EXPECT_EQ(shown.values, (std::vector<int>{1, 0, 0, 0}));
 }
 
+TEST_F(QueryPopup, OpeningAPopupBringsOnlyTheQueryPopupUpToDate) {
+    OptionsSet(1);
+    // Another popup: its items and the options stay.
+    HMENU other = CreatePopupMenu();
+    AppendMenu(other, MF_STRING, 619, "x");
+    AppendMenu(other, MF_STRING | MF_GRAYED, 673, "x");
+    QueryPopupOpened(other);
+    EXPECT_EQ(Options() & 1, 1);
+    EXPECT_TRUE(GetMenuState(other, 673, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(other);
+    // The Query popup: update mode ends as it opens.
+    QueryPopupOpened(popup);
+    EXPECT_EQ(Options() & 1, 0);
+    EXPECT_EQ(Grayed(), (std::vector<UINT>{673}));
+}
+
+TEST_F(QueryPopup, TheJoinDialogRemembersWhetherTheQueryHadAJoin) {
+    for (uint32_t join : {7u, 0u}) {
+        const uint32_t set[1] = {join};
+        ASSERT_EQ(QueryLibCall(65, set, 1), 0);
+        ASSERT_EQ(QueryCommandStarting(672), kErrOk);
+        EXPECT_EQ(QueryJoinAtStart(), join != 0);
+    }
+    EXPECT_EQ(QueryCommandStarting(664), kErrOk);
+}
+
 TEST_F(QueryPopup, TheRefreshItemsAskTheLibraryAndOtherItemsAreNotTheirs) {
     // No query table is current: the library says so, and nothing runs.
     EXPECT_EQ(QueryMenuPlain(1640, 674), static_cast<int32_t>(9228));

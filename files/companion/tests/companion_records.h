@@ -19,6 +19,7 @@
 #include "display/layer/layerlink.h"
 #include "display/paint/cellattrs.h"
 #include "files/companion/records.h"
+#include "files/companion/tables.h"
 #include "model/attrs/attrs.h"
 #include "model/attrs/stylepool.h"
 #include "platform/dos/dos.h"
@@ -163,7 +164,7 @@ protected:
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    // Reads a companion through the cell and held readers: the first
+    // Reads a companion through the rows of the read table: the first
     // nonzero answer of a reader, 0 when the body was read to its end, -1
     // when it did not open or its header is not one.
     int Read(const char* name, int kind, uint16_t flags = 0xFFFF, bool container = false) {
@@ -174,27 +175,18 @@ protected:
         if (FmtFileReadWord() != 0) answer = -1;
         int length = FmtFileReadWord();
         if (answer == 0 && length >= 0) FmtFileSkip(length);
-        static const std::map<int, std::pair<uint16_t, int (*)(int, int)>> kReaders = {
-            {195, {kFmtGroupCells, FmtReadSheetStart}}, {196, {kFmtGroupCells, FmtReadRowHint}},
-            {197, {kFmtGroupCells, FmtReadAttrRow}},   {178, {0x41, FmtReadAttrTable}},
-            {179, {kFmtGroupCells, FmtReadAttrBlock}}, {181, {kFmtGroupCells, FmtReadAttrBlock}},
-            {182, {kFmtGroupStyles, FmtReadHeld}},     {183, {kFmtGroupGraphics, FmtReadHeld}},
-            {191, {kFmtGroupGraphics, FmtReadHeld}},   {192, {kFmtGroupGraphics, FmtReadHeld}},
-            {193, {kFmtGroupGraphics, FmtReadHeld}},   {194, {kFmtGroupGraphics, FmtReadHeld}},
-            {201, {kFmtGroupView, FmtReadHeld}},       {202, {kFmtGroupView, FmtReadHeld}},
-            {203, {kFmtGroupView, FmtReadHeld}},       {204, {kFmtGroupView, FmtReadHeld}},
-        };
         while (answer == 0) {
             int type = FmtFileReadWord();
             length = FmtFileReadWord();
             if (type == 1 || type < 0 || length < 0) break;
-            auto row = kReaders.find(type);
-            if (row == kReaders.end() || (row->second.first & flags) == 0) {
+            const FmtReadRow* row = FmtReadRowOf(type);
+            if (row == nullptr || (row->mask & flags) == 0 || row->reader == nullptr) {
                 FmtFileSkip(length);
                 continue;
             }
-            answer = row->second.second(length, type);
+            answer = row->reader(length, type);
         }
+        if (answer >= 0) answer = FmtRecordsEnd(answer);
         FmtFileClose();
         return answer;
     }

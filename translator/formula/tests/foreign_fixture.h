@@ -45,6 +45,9 @@ protected:
     std::vector<std::string> wlogs;
     std::vector<Registered> registry;
     std::vector<std::string> referenceTexts;   // the text each lookup came with
+    // References to other sheets of the file as 3-D tokens (the external
+    // sheet index the target sheet + 1) instead of names of the registry.
+    bool threeD = false;
     std::vector<std::string> addins;
     std::map<std::string, ParsedName> parsed;
     std::map<std::pair<CellAddr, CellAddr>, std::string> rangeNames;
@@ -126,8 +129,14 @@ protected:
             return FnArgSpec;
         };
         wh.sheetReference = [](void* u, bool, const ForeignCorner& a, const ForeignCorner& b, bool single,
-                               const std::string& text, uint16_t* sheet, uint16_t* name) {
+                               const std::string& text, uint16_t* sheet, uint16_t* name, bool* thisFile) {
             Me(u)->referenceTexts.push_back(text);
+            *thisFile = Me(u)->threeD;
+            if (Me(u)->threeD) {
+                *sheet = static_cast<uint16_t>(a.sheet + 1);
+                *name = 0;
+                return true;
+            }
             auto& reg = Me(u)->registry;
             *sheet = 1;
             for (size_t i = 0; i < reg.size(); ++i) {

@@ -348,6 +348,21 @@ TEST_F(WriteFormulaTest, AReferenceToAnotherSheetGoesThroughANameOfTheRegistry) 
     EXPECT_EQ(registry.size(), 2u);
 }
 
+// Where the writer asks for it, another sheet of the file is a 3-D token
+// of that sheet alone: its external sheet entry (negative, one of this
+// file), its place as first and last sheet, then the corners.
+TEST_F(WriteFormulaTest, AReferenceToAnotherSheetOfTheFileIsA3DTokenOfThatSheet) {
+    threeD = true;
+    EXPECT_EQ(Tokens("+B:A1"), "5A FE FF 00 00 00 00 00 00 00 00 01 00 01 00 00 C0 00");
+    EXPECT_EQ(Tokens("@SUM(C:$A$1..C:B3)"),
+              "3B FD FF 00 00 00 00 00 00 00 00 02 00 02 00 00 00 02 C0 00 01 42 01 04 00");
+    // Over several sheets: the sheet being written as its own area, each
+    // other sheet a 3-D area of its own.
+    const std::string t = Tokens("@SUM(A:A1..B:A3)");
+    EXPECT_EQ(t, "25 00 C0 02 C0 00 00 3B FE FF 00 00 00 00 00 00 00 00 01 00 01 00 00 C0 02 C0 00 00 42 02 04 00");
+    EXPECT_TRUE(registry.empty()) << "no names";
+}
+
 TEST_F(WriteFormulaTest, TheSheetBeingWrittenIsTheFormulasOwn) {
     // On sheet B, its own cells are plain references and sheet A's go
     // through the registry.
@@ -369,12 +384,13 @@ TEST_F(WriteFormulaTest, ARangeOverSeveralSheetsGivesOneArgumentPerSheetToAnAggr
     EXPECT_EQ(registry[0].first.sheet, 1);
     EXPECT_EQ(registry[1].first.sheet, 2);
     EXPECT_NE(Tokens("@IF(@SUM(A:A1..B:A3),1,2)"), "refused");
-    // A name of the whole range takes every sheet through the registry.
+    // A name of the whole range takes every other sheet through the
+    // registry; the sheet being written keeps its cells.
     registry.clear();
     rangeNames[{AddrMake(0, 0, 0), AddrMake(0, 2, 2)}] = "TRE";
     const std::string named = Tokens("@SUM(A:A1..C:A3)");
-    EXPECT_EQ(named.substr(0, 2), "1A");
-    EXPECT_EQ(registry.size(), 3u);
+    EXPECT_EQ(named.substr(0, 20), "25 00 C0 02 C0 00 00");
+    EXPECT_EQ(registry.size(), 2u);
     EXPECT_EQ(Tokens("@IF(A:A1..B:A3,1,2)"), "refused");
     EXPECT_EQ(Tokens("@ABS(A:A1..B:A1)"), "refused");
 }
@@ -395,8 +411,8 @@ TEST_F(WriteFormulaTest, ANamedRangeInAFormulaGoesThroughTheRegistryForEachOfIts
     bool written = false;
     const std::string t = Hex(Foreign(kA1, &written));
     ASSERT_TRUE(written);
-    EXPECT_EQ(registry.size(), 2u);
-    EXPECT_EQ(referenceTexts, (std::vector<std::string>{"INNTEKT", "INNTEKT"}));
+    EXPECT_EQ(registry.size(), 1u) << "sheet B's part; sheet A's is its own range";
+    EXPECT_EQ(referenceTexts, (std::vector<std::string>{"INNTEKT"}));
     EXPECT_EQ(t.substr(t.size() - 11), "42 02 04 00");
     parsed["INNTEKT"].kind = 3;
     wlogs.clear();

@@ -140,7 +140,7 @@ TEST_F(ChartElements, TheCursorAndTheStateBitsFollowTheElementKind) {
         {kShapeRect, 0, 0, 20, 0, 30, 10},
         {kShapeRect, 27, 0, 40, 0, 50, 10},
         {kShapeText, 24, 0, 60, 0, 70, 10},
-        {kShapeArc, 6, 2, 80, 0, 90, 10},
+        {kShapeOpenArc, 6, 2, 80, 0, 90, 10},
         {kShapeLine, 36, 1, 100, 0, 110, 10},
     });
     const int cursors[] = {45, 42, 48, 47, 44, 46};

@@ -1,0 +1,309 @@
+// The data-query operations over outside tables: Extract, Unique and
+// Delete over an SQLite table and a PostgreSQL table select, leave and
+// remove the rows that the sqlite3 shell and psql select with the
+// equivalent SQL, with and without pushdown; a Delete that fails part way
+// leaves every row in the database.
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "core/files/openfiles.h"
+#include "database/connect/registry.h"
+#include "database/external/tests/ext_fixture.h"
+#include "database/query/ops.h"
+#include "model/names/rangenames.h"
+#include "testsupport/pg_server.h"
+
+namespace {
+
+using dbtest::ExternalTest;
+
+// One database holding the same rows under both drivers.
+const char* kRegions[] = {"Nord", "Vest", "Sor", "Ost", "nord", "Midt"};
+
+std::string Rows() {
+    std::string sql;
+    std::mt19937 rng(4711);
+    for (int r = 0; r < 200; ++r)
+        sql += "('" + std::string(kRegions[rng() % 6]) + "', " + std::to_string(static_cast<int>(rng() % 1000) - 100) +
+               ", " + std::to_string(rng() % 20) + "),\n";
+    sql += "('50%', 5, 1), ('5000', 6, 1), ('a_b', 7, 2), ('axb', 8, 2), ('a''b;--', 9, 3), (NULL, 10, 3);\n";
+    return sql;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> criteria;
+    const char* where;
+};
+
+const Case kCases[] = {
+    {"one region", {{"Region"}, {"Vest"}}, "region = 'Vest'"},
+    {"letters as they are", {{"Region"}, {"nord"}}, "region = 'nord'"},
+    {"a pattern", {{"Region"}, {"?or*"}}, "region LIKE '_or%'"},
+    {"a literal percent", {{"Region"}, {"50%*"}}, "substr(region, 1, 3) = '50%'"},
+    {"a literal underscore", {{"Region"}, {"a_*"}}, "substr(region, 1, 2) = 'a_'"},
+    {"quotes, a semicolon and comment marks", {{"Region"}, {"a'b;--"}}, "region = 'a''b;--'"},
+    {"a range of amounts", {{"Amount", "Amount"}, {">=100", "<300"}}, "amount >= 100 AND amount < 300"},
+    {"AND across a row", {{"Region", "Qty"}, {"Sor", ">10"}}, "region = 'Sor' AND qty > 10"},
+    {"OR down the rows", {{"Region", "Amount"}, {"Ost", ""}, {"", "<=0"}}, "region = 'Ost' OR amount <= 0"},
+    {"a formula over the fields", {{"Qty"}, {"+Qty>15#OR#Amount=5"}}, "qty > 15 OR amount = 5"},
+};
+
+// What the tests share over either driver: the table named SALG under a
+// range name, the criteria typed at G1, the output at J1.
+class OutsideQuery : public ExternalTest {
+protected:
+    TableEntry* entry = nullptr;
+
+    // Registers the connected table as the connection layer does, under
+    // the range name SALG of the current file.
+    void Register(const char* driverName, const std::string& dbName, const char* table, const char* owner = "") {
+        DriverEntry* d = ConnDriverAdd(driverName, "");
+        d->connection = driver.connection;
+        DatabaseEntry* b = ConnDatabaseAdd(d, dbName.c_str(), "");
+        b->connection = database.connection;
+        std::memcpy(b->info, database.info, kDbInfoSize);
+        entry = ConnTableAdd(b, "SALG", nullptr);
+        entry->table = table;
+        entry->owner = owner;
+        entry->hasOwner = owner[0] != 0;
+        ASSERT_EQ(RangeNameExternalNew("SALG", (std::string(driverName) + " " + dbName + " " + table).c_str(),
+                                       FileCurrent(), &entry->node),
+                  0);
+    }
+    void TearDown() override {
+        ConnRegistryReset();
+        ExternalTest::TearDown();
+    }
+    DatabaseEntry* Db() const { return static_cast<DatabaseEntry*>(entry->parent); }
+
+    std::string Criteria(const Case& c) {
+        Erase("G1..H3");
+        for (size_t r = 0; r < c.criteria.size(); ++r)
+            for (size_t col = 0; col < c.criteria[r].size(); ++col)
+                PutAt(6 + static_cast<int>(col), static_cast<int>(r), c.criteria[r][col]);
+        return "G1..H" + std::to_string(c.criteria.size());
+    }
+
+    QueryRequest Request(const std::string& criteria, bool output) {
+        QueryRequest q;
+        q.hasInputs = true;
+        q.inputs = {RangeRecord{}};
+        q.external = {QueryOutsideTableOfNode(entry->node)};
+        q.criteriaForm = kCriteriaRange;
+        q.criteria = Range(criteria.c_str());
+        if (output) {
+            Erase("J1..K400");
+            PutAt(9, 0, "Region");
+            PutAt(10, 0, "Amount");
+            q.hasOutput = true;
+            q.output = Range("J1..K400");
+        }
+        return q;
+    }
+    // The output's records as "region|amount" lines, sorted.
+    std::vector<std::string> Output() {
+        std::vector<std::string> out;
+        for (int row = 1; row < 400; ++row) {
+            std::string region = ValueAt(AddrMake(9, row, 0)), amount = ValueAt(AddrMake(10, row, 0));
+            if (region.empty() && amount.empty()) break;
+            out.push_back((region.size() > 2 ? region.substr(2) : "") + "|" + (amount.size() > 2 ? amount.substr(2) : ""));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Runs an operation with pushdown on and off (the driver's filter bit
+    // cleared), giving each the same starting rows through `reset`.
+    template <typename Check>
+    void BothWays(Check check) {
+        for (bool push : {true, false}) {
+            SCOPED_TRACE(push ? "pushed down" : "tested by the program");
+            uint8_t saved[kDbInfoSize];
+            std::memcpy(saved, Db()->info, kDbInfoSize);
+            if (!push) DbInfoPut(Db()->info, 34, 0);
+            check();
+            std::memcpy(Db()->info, saved, kDbInfoSize);
+        }
+    }
+    static std::vector<std::string> Sorted(std::vector<std::string> v) {
+        if (!v.empty() && v.back().empty()) v.pop_back();
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+class SqliteQuery : public OutsideQuery {
+protected:
+    std::string file;
+    void SetUp() override {
+        OutsideQuery::SetUp();
+        if (IsSkipped()) return;
+        file = File("query.db");
+        Fill();
+        ASSERT_EQ(Connect("SQLite", file), 0);
+        Register("SQLite", file, "salg");
+    }
+    void Fill() {
+        ASSERT_EQ(dbtest::SqliteShell(file, "drop table if exists salg;\n"
+                                            "create table salg(region text, amount integer, qty integer);\n"
+                                            "insert into salg values\n" + Rows()),
+                  "");
+    }
+    std::vector<std::string> Shell(const std::string& sql) {
+        return Sorted(Lines(dbtest::SqliteShell(file, sql)));
+    }
+};
+
+TEST_F(SqliteQuery, ExtractSelectsWhatTheShellSelects) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string criteria = Criteria(c);
+        const auto expected = Shell(std::string("select region, amount from salg where ") + c.where + ";\n");
+        ASSERT_FALSE(expected.empty());
+        BothWays([&] {
+            QueryRequest q = Request(criteria, true);
+            ASSERT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), 0);
+            EXPECT_EQ(q.count, expected.size());
+            EXPECT_EQ(Output(), expected);
+        });
+    }
+}
+
+TEST_F(SqliteQuery, UniqueWritesEachCombinationOnce) {
+    const std::string criteria = Criteria({"", {{"Amount"}, {"<0"}}, ""});
+    BothWays([&] {
+        QueryRequest q = Request(criteria, true);
+        Erase("J1..K1");
+        PutAt(9, 0, "Qty");
+        q.output = Range("J1..J400");
+        ASSERT_EQ(QueryOperation(QueryOpWord(kQueryUnique, kLastQueryUnique), &q), 0);
+        std::vector<std::string> got;
+        for (int row = 1; row < 400 && !ValueAt(AddrMake(9, row, 0)).empty(); ++row)
+            got.push_back(ValueAt(AddrMake(9, row, 0)).substr(2));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, Shell("select distinct qty from salg where amount < 0;\n"));
+    });
+}
+
+TEST_F(SqliteQuery, DeleteRemovesTheSelectedRowsFromTheDatabase) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string criteria = Criteria(c);
+        BothWays([&] {
+            Fill();
+            const auto left = Shell(std::string("select region, amount from salg where not coalesce(") + c.where +
+                                    ", 0);\n");
+            QueryRequest q = Request(criteria, false);
+            ASSERT_EQ(QueryOperation(QueryOpWord(kQueryDelete, kLastQueryDelete), &q), 0);
+            EXPECT_EQ(Shell("select region, amount from salg;\n"), left);
+        });
+    }
+}
+
+TEST_F(SqliteQuery, ADeleteThatFailsPartWayLeavesEveryRow) {
+    // The database refuses to lose one of the rows the criteria select.
+    ASSERT_EQ(dbtest::SqliteShell(file, "create trigger keep before delete on salg when old.amount = 9 "
+                                        "begin select raise(abort, 'kept'); end;\n"),
+              "");
+    const auto before = Shell("select region, amount from salg;\n");
+    const std::string criteria = Criteria({"", {{"Amount"}, {"<=9"}}, ""});
+    QueryRequest q = Request(criteria, false);
+    EXPECT_NE(QueryOperation(QueryOpWord(kQueryDelete, kLastQueryDelete), &q), 0);
+    EXPECT_EQ(Shell("select region, amount from salg;\n"), before);
+}
+
+TEST_F(SqliteQuery, TheInputSettingTakesTheRangeNameOfATable) {
+    std::vector<RangeRecord> inputs = {RangeRecord{}};
+    const RangeRecord criteria = Range(Criteria(kCases[0]).c_str());
+    Erase("J1..K400");
+    PutAt(9, 0, "Region");
+    PutAt(10, 0, "Amount");
+    const RangeRecord output = Range("J1..K400");
+    ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &output), 0);
+    QueryInputTablesSet({entry->node});
+    ASSERT_EQ(QueryExtract(), 0);
+    EXPECT_EQ(Output(), Shell("select region, amount from salg where region = 'Vest';\n"));
+    // Once the table is disconnected the setting names no input.
+    ConnRegistryReset();
+    EXPECT_EQ(QueryExtract(), kErrDbInput);
+}
+
+TEST_F(SqliteQuery, OneTableSpeltTwoWaysOverlapsItselfAndNoOther) {
+    TableEntry* again = ConnTableAdd(Db(), "SALG2", nullptr);
+    again->table = "salg";
+    TableEntry* other = ConnTableAdd(Db(), "ANNEN", nullptr);
+    other->table = "annen";
+    EXPECT_EQ(QueryTablesOverlap(entry, again), 1);
+    EXPECT_EQ(QueryTablesOverlap(entry, other), 0);
+    EXPECT_EQ(QueryTablesOverlap(entry, nullptr), 0);
+    // An Extract from the table into itself is refused.
+    QueryRequest q = Request(Criteria(kCases[0]), true);
+    q.outputExternal = again;
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), kErrDbInputOutput);
+}
+
+class PostgresQuery : public OutsideQuery {
+protected:
+    testsupport::PgServer* pg = nullptr;
+    void SetUp() override {
+        OutsideQuery::SetUp();
+        if (IsSkipped()) return;
+        pg = testsupport::PgServer::Get();
+        if (pg == nullptr) GTEST_SKIP() << testsupport::PgServer::Why();
+        pg->WriteServiceFile("butikk");
+        Fill();
+        ASSERT_EQ(Connect("PostgreSQL", "butikk", pg->user().c_str(), pg->password().c_str()), 0);
+        Register("PostgreSQL", "butikk", "salg");
+    }
+    void Fill() {
+        ASSERT_EQ(pg->Psql("SET client_min_messages = warning; DROP TABLE IF EXISTS salg CASCADE;\n"
+                           "CREATE TABLE salg(region text, amount integer, qty integer);\n"
+                           "ALTER TABLE salg OWNER TO " + pg->user() + ";\nINSERT INTO salg VALUES\n" + Rows()),
+                  "");
+    }
+    std::vector<std::string> Psql(const std::string& sql) { return Sorted(Lines(pg->Psql(sql))); }
+};
+
+TEST_F(PostgresQuery, ExtractSelectsWhatPsqlSelects) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string criteria = Criteria(c);
+        const auto expected = Psql(std::string("SELECT region, amount FROM salg WHERE ") + c.where + ";\n");
+        ASSERT_FALSE(expected.empty());
+        BothWays([&] {
+            QueryRequest q = Request(criteria, true);
+            ASSERT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), 0);
+            EXPECT_EQ(Output(), expected);
+        });
+    }
+}
+
+TEST_F(PostgresQuery, DeleteRemovesTheSelectedRowsFromTheDatabase) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string criteria = Criteria(c);
+        BothWays([&] {
+            Fill();
+            const auto left = Psql(std::string("SELECT region, amount FROM salg WHERE NOT coalesce(") + c.where +
+                                   ", false);\n");
+            QueryRequest q = Request(criteria, false);
+            ASSERT_EQ(QueryOperation(QueryOpWord(kQueryDelete, kLastQueryDelete), &q), 0);
+            EXPECT_EQ(Psql("SELECT region, amount FROM salg;\n"), left);
+        });
+    }
+}
+
+TEST_F(PostgresQuery, ADeleteThatFailsPartWayLeavesEveryRow) {
+    ASSERT_EQ(pg->Psql("CREATE OR REPLACE FUNCTION keep() RETURNS trigger AS $$ BEGIN IF OLD.amount = 9 THEN "
+                       "RAISE EXCEPTION 'kept'; END IF; RETURN OLD; END $$ LANGUAGE plpgsql;\n"
+                       "CREATE TRIGGER keep BEFORE DELETE ON salg FOR EACH ROW EXECUTE FUNCTION keep();\n"),
+              "");
+    const auto before = Psql("SELECT region, amount FROM salg;\n");
+    const std::string criteria = Criteria({"", {{"Amount"}, {"<=9"}}, ""});
+    QueryRequest q = Request(criteria, false);
+    EXPECT_NE(QueryOperation(QueryOpWord(kQueryDelete, kLastQueryDelete), &q), 0);
+    EXPECT_EQ(Psql("SELECT region, amount FROM salg;\n"), before);
+}
+
+}  // namespace
