@@ -77,6 +77,7 @@ struct RangeEditServices {
     int (*drawLayerPoint)(int begin) = nullptr;
 };
 void RangeEditServicesSet(const RangeEditServices& services);
+const RangeEditServices& RangeEditServicesGet();
 // Whether some field points now, so that the sheet takes the mouse for it.
 bool RangeEditMousePoints();
 // The sheet moved the cell pointer with the mouse while a field points: a
@@ -254,6 +255,7 @@ struct SortKeyServices {
     int16_t (*propertyNumber)(uint16_t property, uint16_t category, int32_t* value) = nullptr;
 };
 void SortKeyServicesSet(const SortKeyServices& services);
+const SortKeyServices& SortKeyServicesGet();
 // The sort key command a paused macro may wait on, and the property that
 // then names the key to make current.
 constexpr uint16_t kSortKeyCommand = 3992;
@@ -303,6 +305,7 @@ struct PrinterListServices {
     int (*driverSetup)(const char* name, HWND owner) = nullptr;
 };
 void PrinterListServicesSet(const PrinterListServices& services);
+const PrinterListServices& PrinterListServicesGet();
 // A printer name is read from the list within this many bytes.
 constexpr uint16_t kPrinterNameBytes = 256;
 
@@ -348,6 +351,7 @@ struct FileSelectServices {
     void (*dateTimeText)(uint16_t dosDate, uint16_t dosTime, char* out, uint16_t size) = nullptr;
 };
 void FileSelectServicesSet(const FileSelectServices& services);
+const FileSelectServices& FileSelectServicesGet();
 // What a typed text names (Windows set): 0 a plain file, 3 a pattern or a
 // directory (the pattern then appended when the text ends in "\"); *path
 // receives the whole path.
@@ -387,6 +391,7 @@ struct ParseServices {
     int16_t (*run)(const char* format, const char* input, const char* output) = nullptr;
 };
 void ParseServicesSet(const ParseServices& services);
+const ParseServices& ParseServicesGet();
 constexpr int16_t kParseBadColumn = 9323;
 constexpr int16_t kParseListColumn = 9313;
 // The parse command's part: the three fields' texts, then the parse. 1
@@ -432,6 +437,7 @@ struct LinkServices {
     bool (*isPicture)(const char* format) = nullptr;
 };
 void LinkServicesSet(const LinkServices& services);
+const LinkServices& LinkServicesGet();
 constexpr int16_t kLinkNotFound = 9561;
 // The status word of an inactive link (a resource text).
 constexpr uint16_t kLinkInactiveText = 9986;
@@ -467,6 +473,7 @@ struct ConnServices {
     int16_t (*viewService)(uint16_t sub, uint32_t l) = nullptr;
 };
 void ConnServicesSet(const ConnServices& services);
+const ConnServices& ConnServicesGet();
 // The request record handed to a connect step (bytes, little-endian).
 enum : uint16_t {
     kConnReqPath = 0,

@@ -362,9 +362,10 @@ std::string InfoLine(const std::string& name) {
         std::snprintf(when, sizeof when, "%02u.%02u.%02u %02u:%02u", find.date & 0x1Fu, (find.date >> 5) & 0x0Fu,
                       ((find.date >> 9) + 80u) % 100u, find.time >> 11, (find.time >> 5) & 0x3Fu);
     }
+    const unsigned long size = find.size;
     DosFindClose(&find);
     char line[128] = {};
-    std::snprintf(line, sizeof line, "%s %lu %s", when, static_cast<unsigned long>(find.size), g.units.c_str());
+    std::snprintf(line, sizeof line, "%s %lu %s", when, size, g.units.c_str());
     return line;
 }
 
@@ -421,6 +422,7 @@ std::string CurrentItem(DlgFar o) {
 }  // namespace
 
 void FileSelectServicesSet(const FileSelectServices& services) { g_services = services; }
+const FileSelectServices& FileSelectServicesGet() { return g_services; }
 const char* FileSelectPath() { return g.path.c_str(); }
 const char* FileSelectPattern() { return g.pattern.c_str(); }
 

@@ -348,6 +348,7 @@ int16_t LineKey(DlgFar o, HWND window, uint16_t w1, uint16_t w2, uint32_t l) {
 }  // namespace
 
 void ParseServicesSet(const ParseServices& services) { g_services = services; }
+const ParseServices& ParseServicesGet() { return g_services; }
 
 bool ParseIsFormatLine(const char* text) {
     if (text == nullptr || text[0] != '|') return false;

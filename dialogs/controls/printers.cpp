@@ -98,6 +98,7 @@ int16_t Step(DlgFar o, HWND window) {
 }  // namespace
 
 void PrinterListServicesSet(const PrinterListServices& services) { g_services = services; }
+const PrinterListServices& PrinterListServicesGet() { return g_services; }
 
 int16_t PrinterListClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
     switch (message) {

@@ -828,6 +828,7 @@ bool RangeEditPointing(DlgFar object) { return Pointing(object); }
 bool RangeEditMousePoints() { return g_pointing != 0; }
 
 void RangeEditServicesSet(const RangeEditServices& services) { g_services = services; }
+const RangeEditServices& RangeEditServicesGet() { return g_services; }
 
 void RangeEditMousePointed(bool pressed) {
     if (g_pointing == 0) return;

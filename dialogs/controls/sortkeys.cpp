@@ -401,6 +401,7 @@ int16_t SortKeyItemParse(DlgFar list, uint16_t index, char* number, char* range,
 }
 
 void SortKeyServicesSet(const SortKeyServices& services) { g_services = services; }
+const SortKeyServices& SortKeyServicesGet() { return g_services; }
 
 int16_t SortKeyListProc(DlgFar o, HWND window, uint16_t message, uint16_t w1, uint16_t w2, uint32_t l) {
     switch (message) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "display/nav/moves.h"
+#include "display/nav/sheets.h"
 #include "display/nav/viewstate.h"
 #include "display/paint/geometry.h"
 #include "display/point/point.h"
@@ -72,6 +73,7 @@ void NavReset() {
     g = NavState{};
     FileSavedSheetsForget();
     ViewStateForget();
+    HiddenSheetsForget();
 }
 
 // ---- pointer and window ----

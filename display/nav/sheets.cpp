@@ -121,6 +121,8 @@ ErrCode HiddenSheetsEnd() {
     return err;
 }
 
+void HiddenSheetsForget() { g_taken.clear(); }
+
 int FileHasHiddenSheets(int sheet) {
     int from = sheet;
     if (from < 0) {

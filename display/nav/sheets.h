@@ -31,6 +31,8 @@ void PaneHiddenSheetFollow(int pane, int previous, int sheet);
 // Ends the showing in every pane: flags cleared, sheets back in the hidden
 // set, the tabs redrawn. 0, or the tabs' error (posted for the panel).
 ErrCode HiddenSheetsEnd();
+// Forgets the sheets taken for pointing (a new session, tests).
+void HiddenSheetsForget();
 // Any hidden sheet in the sheet's file (-1: in the file the active window
 // shows).
 int FileHasHiddenSheets(int sheet);

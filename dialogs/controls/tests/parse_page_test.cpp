@@ -8,6 +8,7 @@
 
 #include "commands/glue/tests/page_fixture.h"
 #include "dialogs/controls/controls.h"
+#include "model/names/rangenames.h"
 #include "testsupport/model_fixture.h"
 
 namespace {
@@ -117,6 +118,23 @@ TEST_F(ParsePage, AnInputColumnThatDoesNotReadLeavesTheSamplesEmpty) {
     EXPECT_EQ(Model(dialog), "");
     HWND again = dialog;
     (void)again;
+    Press(VK_ESCAPE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParsePage, AnInputColumnNamedByALongNameIsReadWhole) {
+    Enter("A1", kLine.c_str());
+    for (int i = 0; i < 4; ++i) Enter(("A" + std::to_string(i + 2)).c_str(), kRows[i]);
+    // Longer than sixteen characters: the whole name is the reference.
+    ASSERT_EQ(RangeNameAssign("inndatakolonnen_for_analysen", testsupport::CellAt("A1"), testsupport::CellAt("A5"), 0),
+              kErrOk);
+    HWND dialog = OpenOn("inndatakolonnen_for_analysen");
+    EXPECT_EQ(Model(dialog), kLine);
+    ASSERT_EQ(Samples(dialog).size(), 4u);
+    EXPECT_EQ(Samples(dialog)[1].substr(0, 11), "Bergen Kran");
     Press(VK_ESCAPE);
 }
 

@@ -73,7 +73,8 @@ std::map<uint16_t, std::string> TemplateItems(const Bytes& t) {
 // The window class each control slot binds to.
 const std::map<uint8_t, std::string> kSlotClass = {
     {11, "Viroduvir"}, {12, "Davirid"}, {13, "Gimbutton"}, {14, "Gimbutton"}, {15, "Gimbutton"},
-    {16, "Gimlistbox"}, {17, "Ridirero"}, {27, "Davirid"}, {32, "Gimbutton"}, {50, "Davirid"}, {75, "Gimlistbox"},
+    {16, "Gimlistbox"}, {17, "Ridirero"}, {27, "Davirid"}, {32, "Gimbutton"}, {45, "Gimbutton"}, {50, "Davirid"},
+    {58, "Davirid"}, {59, "Gimlistbox"}, {60, "#132"} /* the scroll bar, by its predefined class */, {67, "Gimlistbox"}, {75, "Gimlistbox"},
 };
 
 struct ResourceLibrary : ::testing::Test {
