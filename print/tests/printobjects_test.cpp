@@ -24,6 +24,7 @@
 #include "display/classic/menus.h"
 #include "display/objects/objects.h"
 #include "display/paint/paintctx.h"
+#include "display/services/paneview.h"
 #include "model/attrs/layer.h"
 #include "platform/screen/testapi.h"
 #include "print/breaks.h"
@@ -142,7 +143,12 @@ struct PrintedObjects : SessionSteps {
         FmtSheetSelect(0);
         DrawObjectLink(o, subtype, 0);
         EXPECT_EQ(DrawObjectInsert(o, 0), kErrOk);
+        // Anchored as the sheet window shows the cells.
+        PaneGeometry pane;
+        const bool own = PaneGeometryFor(WindowCurrent(), 0, &pane);
+        if (own) DrawScreenPaneSet(&pane);
         DrawObjAnchorToRange(cells, o, 0);
+        if (own) DrawScreenPaneSet(nullptr);
         DrawObjPosition p = DrawObjPositionGet(o);
         if (o->kind == kDrawKindShape) p.width = p.height = 100;
         DrawObjPositionPut(o, p);
