@@ -24,6 +24,7 @@
 #include "display/classic/menus.h"
 #include "display/objects/objects.h"
 #include "display/paint/paintctx.h"
+#include "display/services/paneview.h"
 #include "model/attrs/layer.h"
 #include "platform/screen/testapi.h"
 #include "print/breaks.h"
@@ -142,7 +143,12 @@ struct PrintedObjects : SessionSteps {
         FmtSheetSelect(0);
         DrawObjectLink(o, subtype, 0);
         EXPECT_EQ(DrawObjectInsert(o, 0), kErrOk);
+        // Anchored as the sheet window shows the cells.
+        PaneGeometry pane;
+        const bool own = PaneGeometryFor(WindowCurrent(), 0, &pane);
+        if (own) DrawScreenPaneSet(&pane);
         DrawObjAnchorToRange(cells, o, 0);
+        if (own) DrawScreenPaneSet(nullptr);
         DrawObjPosition p = DrawObjPositionGet(o);
         if (o->kind == kDrawKindShape) p.width = p.height = 100;
         DrawObjPositionPut(o, p);
@@ -308,18 +314,20 @@ TEST_F(PrintedObjects, ThePreviewShowsTheObjectsOfThePage) {
     const char* tmp = std::getenv("TMPDIR");
     g_shot = std::string(tmp != nullptr ? tmp : "/tmp") + "/preview_objects.png";
     g_previewRed = -1;
+    // While the preview waits for its first command: the screenshot, then
+    // Escape, as the user would close it.
     MainLoopSetWait([] {
-        if (g_previewRed < 0) {
-            HeadlessWritePng(g_shot.c_str());
-            const int w = 1280, h = 1024;
-            g_previewRed = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) g_previewRed += Reddish(HeadlessPixel(x, y)) ? 1 : 0;
-        }
-        wstest::StopWhenIdle();
+        if (g_previewRed >= 0) return;
+        HeadlessWritePng(g_shot.c_str());
+        const int w = 1280, h = 1024;
+        g_previewRed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) g_previewRed += Reddish(HeadlessPixel(x, y)) ? 1 : 0;
+        HeadlessPostKey(VK_ESCAPE, true);
+        HeadlessPostKey(VK_ESCAPE, false);
     });
     GraphicsOutputRun(3, 0, static_cast<uint16_t>(kPrintToPreview), 0);
-    MainLoopSetWait(wstest::StopWhenIdle);
+    MainLoopSetWait(ProgramDriver::WaitHook);
     main.RunUntilIdle();
     // A rectangle of three columns by five rows on a page shown whole.
     EXPECT_GT(g_previewRed, 200) << g_shot;
