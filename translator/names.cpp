@@ -76,7 +76,7 @@ bool Unique(std::string* text) {
     std::string base = *text;
     while (base.size() < 2) base += '_';
     for (int i = 1; i <= 99; ++i) {
-        char counter[3];
+        char counter[12];
         std::snprintf(counter, sizeof counter, "%02d", i);
         std::string t = base.substr(0, base.size() - 2) + counter;
         if (!Taken(t)) {
