@@ -136,13 +136,18 @@ bool HookExternSheet(void*, uint16_t index, ExternSheet* out) {
 }
 // An external name of a sheet of this workbook whose definition is one
 // reference (a cell, or a range of one sheet): that reference on the
-// sheet the entry names, as the program's own code. Any other is damaged.
+// sheet the entry names, as the program's own code. A name of another
+// file or program has no such reference: its formula keeps its value
+// (kind 0). An entry the file does not hold is damaged.
 ErrCode HookExternName(void*, uint16_t externIndex, uint16_t nameIndex, ExternName* out) {
     const Formulas& f = F();
     ExternSheet e;
-    if (externIndex >= f.externNames.size() || nameIndex == 0 || nameIndex > f.externNames[externIndex].size() ||
-        !HookExternSheet(nullptr, externIndex, &e) || e.kind != kExternThisFile)
-        return kErrDamaged;
+    if (externIndex >= f.externNames.size() || !HookExternSheet(nullptr, externIndex, &e)) return kErrDamaged;
+    if (e.kind != kExternThisFile) {
+        *out = ExternName{};
+        return kErrOk;
+    }
+    if (nameIndex == 0 || nameIndex > f.externNames[externIndex].size()) return kErrDamaged;
     const std::vector<uint8_t>& t = f.externNames[externIndex][nameIndex - 1u];
     if (t.empty()) return kErrDamaged;
     const uint8_t token = static_cast<uint8_t>((t[0] & 0x40) ? (t[0] & 0x3F) | 0x20 : t[0] & 0x3F);

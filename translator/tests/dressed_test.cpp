@@ -714,6 +714,23 @@ TEST_F(DressedWorkbook, OtherFilesTheFormulasReadAreNamedInTheLog) {
     EXPECT_EQ(log.find("PRIS.XLS", at + 45), std::string::npos) << "once a file";
 }
 
+// A formula that reads a name of another file keeps the value the other
+// program computed; the workbook opens (it was refused as damaged).
+TEST_F(DressedWorkbook, AFormulaReadingANameOfAnotherFileKeepsItsValue) {
+    Records nameX = Body().U8(0x39).U16(1).Raw(Records(8, 0)).U16(1).Raw(Records(12, 0)).b;
+    Records formula = Rec(0x0006, Body().U16(0).U16(1).U16(15).F64(42).U16(0).U32(0)
+                                      .U16(static_cast<unsigned>(nameX.size())).Raw(nameX));
+    Records globals = biff::Font(5) + PlainXfs(5) + Rec(0x0016, Body().U16(1)) +
+                      Rec(0x0017, Body().Text8(std::string("\x01" "C\x03" "DATA\x03[PRIS.XLS]Ark1", 22)));
+    Records file = biff::Workbook5(globals, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 2) +
+                                                         biff::Number(5, 0, 0, 1) + formula + biff::Eof()}});
+    FileId n = Open("NAMEX.XLS", file);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(wstest::Cells(n).at("0:0:0"), "N1");
+    ASSERT_EQ(wstest::Cells(n).count("0:1:0"), 1u);
+    EXPECT_NE(wstest::Cells(n).at("0:1:0").find("42"), std::string::npos) << wstest::Cells(n).at("0:1:0");
+}
+
 // The cells of an array formula whose records come after its ARRAY take
 // their values from their own records, found through the sheet's INDEX
 // and DBCELL when they can be trusted, else by reading the sheet.
