@@ -287,6 +287,22 @@ TEST_F(PrintedObjects, ShapesATextBlockAndAChartFramePrintOverTheirCellsAndNothi
     EXPECT_EQ(Count(page, corner, Bluish), 0);
     const Box text = PaperBox(printed, Cells(1, 5, 3, 6));
     EXPECT_GT(Count(page, text, Inked), 20) << "the text block's words";
+    // Its words are of the size the cells' words are on paper, not of
+    // the screen's pixels (a quarter of it on a 300-dpi page).
+    auto inkRows = [&](const Box& b) {
+        int rows = 0;
+        for (int y = b.top; y < b.bottom; ++y) {
+            bool any = false;
+            for (int x = b.left; x < b.right && !any; ++x) any = Inked(page.At(x, y));
+            rows += any ? 1 : 0;
+        }
+        return rows;
+    };
+    const Box words{text.left + 4, text.top + 4, text.right - 4, text.bottom - 4};
+    const Box cell = PaperBox(printed, Cells(0, 1, 0, 1));
+    const int cellRows = inkRows(Box{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1});
+    ASSERT_GT(cellRows, 0) << "the label Jan in A2";
+    EXPECT_GE(inkRows(words) * 10, cellRows * 7) << "the text block's words against a cell's";
     const Box frame = PaperBox(printed, chartCells);
     EXPECT_GT(Count(page, Middle(frame), Inked), Area(Middle(frame)) / 20) << "the chart's bars and axes";
     // The one half outside is cut at the edge of column H.

@@ -340,10 +340,18 @@ int TextAlignCode(const DrawObject* o) {
     }
 }
 
-int FontPixels(const DrawObject* o) {
+// Device pixels per 100 points: the pane's on the screen; on a page or a
+// picture, what the output transform makes of 100 points (a printer has
+// many more pixels to the point than the screen, a preview fewer).
+int PixelsPer100Points() {
+    if (!ForOutput()) return DrawUnitV();
+    return std::max(1, DeviceVectorLength(0, 100));
+}
+
+int FontPixels(const DrawObject* o, int perHundred) {
     int points = FmtFontSize(o->fontId);
     if (points <= 0) points = 10;
-    return ForOutput() ? points : std::max(1, points * DrawUnitV() / 100);
+    return std::max(1, points * perHundred / 100);
 }
 
 int TextWidth(HDC dc, const char* s, int n) {
@@ -366,7 +374,8 @@ void DrawTextBlock(DrawObject* o, int mode) {
     dev.save();
     const bool transformed = !DrawTransformIsIdentity(o->transform) || Dev().g.t.kind > kDevKindScale || Dev().printState == 2;
     RECT box;
-    const int fontHeight = FontPixels(o);
+    const int perHundred = PixelsPer100Points();
+    const int fontHeight = FontPixels(o, perHundred);
     const int inset = (o->lineWidth * std::max(1, static_cast<int>(Paint().penWidthScale)) / 7) / 2 + fontHeight / 3;
     if (!transformed) {
         box = DeviceBox(o);
@@ -381,7 +390,7 @@ void DrawTextBlock(DrawObject* o, int mode) {
     box.right -= inset;
     dev.clipSet(box.left, box.top, box.right, box.bottom);
     // The text's size: pixels per 100 points of the geometry in force.
-    dev.fontSelect(DrawUnitV(), DrawUnitV());
+    dev.fontSelect(perHundred, perHundred);
     DevTextAttrs attrs;
     attrs.font = static_cast<int16_t>(o->fontId);
     const FmtFontDesc* desc = FmtFontEntry(o->fontId);
@@ -389,7 +398,7 @@ void DrawTextBlock(DrawObject* o, int mode) {
     (void)desc;
     const int code = TextAlignCode(o);
     HDC dc = Paint().dc;
-    HFONT font = dc != 0 ? FmtFontRealise(o->fontId, 0, 0, ForOutput() ? 100 : DrawUnitV()) : 0;
+    HFONT font = dc != 0 ? FmtFontRealise(o->fontId, 0, 0, perHundred) : 0;
     HGDIOBJ oldFont = font != 0 ? SelectObject(dc, font) : 0;
     const int lineHeight = std::max(1, fontHeight * 6 / 5);
     int y = box.top;
