@@ -5,12 +5,18 @@
 // name of the active chart object.
 #include "app/wiring_parts.h"
 
+#include <cstdlib>
+
+
 #include "charts/drawlayer/chart/chartmouse.h"
 #include "charts/drawlayer/chart/chartobj.h"
 #include "charts/drawlayer/chart/graphic.h"
 #include "charts/drawlayer/chart/inchart.h"
+#include "charts/drawlayer/core/anchor.h"
 #include "charts/drawlayer/core/draw.h"
 #include "charts/drawlayer/mouse/hooks.h"
+#include "display/device/device.h"
+#include "display/objects/objects.h"
 #include "print/graphics.h"
 
 namespace wiring {
@@ -48,7 +54,15 @@ void WireDrawChart() {
     DrawHooks draw = DrawHooksGet();
     draw.graphicPlay = [](void* graphic, int flags) {
         auto* g = static_cast<FmtGraphic*>(graphic);
+        // On a page or a picture the frame (mapped onto the 4,095 square
+        // by the caller) has other pixels than on the screen its chart was
+        // laid out for: its texts scale with it.
+        auto* frame = static_cast<DrawObject*>(g->object);
+        const int screenHeight = frame != nullptr ? frame->layerBox[3] - frame->layerBox[1] : 0;
+        if (DrawCurrentRegion().output && screenHeight > 0)
+            ChartLayerTextScaleSet(std::abs(DeviceVectorLength(0, 4095)), screenHeight);
         ChartLayerObjectsDraw(g, g->object, flags);
+        ChartLayerTextScaleSet(0, 0);
     };
     draw.graphicState = [](void* graphic) -> uint8_t* {
         GraphicFields* f = GraphicFieldsOf(static_cast<FmtGraphic*>(graphic));

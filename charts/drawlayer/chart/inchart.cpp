@@ -395,6 +395,21 @@ int ChartPictureSelectElement(DrawObject* chartObject, const char* item, int fla
     return found;
 }
 
+namespace {
+int g_textDevice = 0, g_textScreen = 0;
+
+int TextScaled(int screenScale) {
+    if (g_textDevice <= 0 || g_textScreen <= 0) return screenScale;
+    const long long v = static_cast<long long>(screenScale) * g_textDevice / g_textScreen;
+    return static_cast<int>(std::clamp<long long>(v, 1, 32767));
+}
+}  // namespace
+
+void ChartLayerTextScaleSet(int devicePixels, int screenPixels) {
+    g_textDevice = devicePixels;
+    g_textScreen = screenPixels;
+}
+
 void ChartLayerObjectsDraw(const FmtGraphic* graphic, DrawObject* companion, int) {
     GfxDeviceVector& d = GfxDevice();
     for (ChartLayerObject* o = ChartLayerObjectsOf(graphic); o != nullptr; o = o->next) {
@@ -406,7 +421,7 @@ void ChartLayerObjectsDraw(const FmtGraphic* graphic, DrawObject* companion, int
             if (o->picture.list == 0) continue;
             // The list's texts take the screen's font scale, the one the
             // build measured them with.
-            d.fontSelect(ChartViewScreenScaleH(), ChartViewScreenScaleV());
+            d.fontSelect(TextScaled(ChartViewScreenScaleH()), TextScaled(ChartViewScreenScaleV()));
             ChartDlPlay(o->picture, 0);
             // The shapes are captured afresh for the element editing.
             if (o->picture.shapes == nullptr) ChartDlPlay(o->picture, kPlayCapture);

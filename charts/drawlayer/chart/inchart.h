@@ -124,3 +124,7 @@ int ChartPictureSelectElement(DrawObject* chartObject, const char* item, int fla
 // caller has mapped the 4,096 square onto the frame): the picture object
 // plays the chart's display list, built first when it has none.
 void ChartLayerObjectsDraw(const FmtGraphic* graphic, DrawObject* companion, int flags);
+// The frame is drawn larger or smaller than on the screen the chart was
+// laid out for (a page, a preview): its texts scale with it, by the
+// frame's device pixels over its screen pixels. 0, 0 is the screen's size.
+void ChartLayerTextScaleSet(int devicePixels, int screenPixels);
