@@ -105,7 +105,10 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         if (!Have("ssconvert")) GTEST_SKIP() << "Gnumeric's ssconvert is not installed";
         std::ofstream(root / "src.gnumeric") << kSource;
-        ASSERT_EQ(Run("ssconvert --export-type=Gnumeric_Excel:excel_biff7 src.gnumeric PEER.XLS"), 0);
+        // The version-5 writer, found by its identifier's ending.
+        ASSERT_EQ(Run("ssconvert --export-type=\"$(ssconvert --list-exporters 2>&1 | awk '$1 ~ /_biff7$/ "
+                      "{print $1; exit}')\" src.gnumeric PEER.XLS"),
+                  0);
     }
     int Run(const std::string& command) {
         std::string line = "cd '" + root.string() + "' && timeout 120 " + command + " >/dev/null 2>&1";
