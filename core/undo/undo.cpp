@@ -18,7 +18,7 @@ constexpr uint32_t kNodeNext = 0;
 constexpr uint32_t kNodePrev = 4;
 constexpr uint32_t kNodeKind = 8;
 constexpr uint32_t kNodeData = 10;
-constexpr int kReleaseKinds = 64;   // kinds -1 .. -64 may have routines
+constexpr int kReleaseKinds = 128;  // kinds -1 .. -128 may have routines
 
 enum View { kViewStart = 0, kViewStep = 1, kViewReturn = 2 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +238,10 @@ TEST_F(UndoTest, DeferredReleaseKindsAndOwnersRoutines) {
     UndoRegisterRelease(-12, [](void* data, uint16_t size) {
         released.emplace_back(static_cast<const char*>(data), size);
     });
+    // The drawing layer's kinds lie past the sixty-fourth.
+    UndoRegisterRelease(-74, [](void* data, uint16_t size) {
+        released.emplace_back(static_cast<const char*>(data), size);
+    });
     uint32_t base0 = Used(kPoolZero);
     uint32_t baseG = Used(kPoolGeneral);
     void* sized = PoolAllocSized(kPoolZero, 500, 5);
@@ -246,9 +252,11 @@ TEST_F(UndoTest, DeferredReleaseKindsAndOwnersRoutines) {
     ASSERT_EQ(UndoDeferFree(big, 40000), kErrOk);
     ASSERT_EQ(UndoDeferReleaseBlock(70, block), kErrOk);
     ASSERT_EQ(UndoDeferRelease(3, -12, "abc"), kErrOk);
+    ASSERT_EQ(UndoDeferRelease(2, -74, "de"), kErrOk);
     EXPECT_TRUE(released.empty());
     UndoDiscard(kUndoRecording);
-    EXPECT_EQ(released, std::vector<std::string>{"abc"});
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (std::vector<std::string>{"abc", "de"}));
     EXPECT_EQ(Used(kPoolZero), base0);
     EXPECT_EQ(Used(kPoolGeneral), baseG);
 }

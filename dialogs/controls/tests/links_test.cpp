@@ -34,7 +34,9 @@ std::vector<Control> Controls() {
         {kSlotLinkList, 104, "Gimlistbox", "", kChild | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 8, 8, 80, 60, 0, 0,
          {LinkToControl(kApp), LinkToControl(kTopic), LinkToControl(kItem), LinkToControl(kFormat),
           LinkToControl(kUpdate), LinkToControl(kStatus), LinkToControl(kRange), LinkToControl(kDeactivate),
-          LinkToControl(kRangeLabel), LinkToControl(kInactive), LinkToControl(kPicture)}},
+          LinkToControl(kRangeLabel), LinkToControl(kInactive), LinkToControl(kPicture),
+          // The list reads seventeen partners; the page has no others.
+          0, 0, 0, 0, 0, 0}},
     };
     for (uint16_t i = 0; i < 7; ++i) {
         c.push_back({kSlotStatic, static_cast<uint16_t>(106 + 2 * i), "Viroduvir", "", kChild | SS_LEFT, 100,
