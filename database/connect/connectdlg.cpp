@@ -198,9 +198,13 @@ std::vector<std::string> OutsideNames() {
     return out;
 }
 
-BOOL DisconnectProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+// A list dialog of the two: its items fill the list, a choice goes into
+// the edit field, and OK runs `accept`, which answers false to keep the
+// dialog open.
+BOOL ListDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, std::vector<std::string> (*items)(),
+                    bool (*accept)(HWND)) {
     if (msg == WM_INITDIALOG) {
-        FillList(dlg, OutsideNames());
+        FillList(dlg, items());
         return FALSE;
     }
     if (msg != WM_COMMAND) return FALSE;
@@ -210,16 +214,7 @@ BOOL DisconnectProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (id == IDOK) {
-        const std::string name = ItemText(dlg, kPath);
-        ErrCode rc = RangeNameExtLookup(name.c_str());
-        if (rc == kConnPartEmpty) return TRUE;
-        if (rc == kErrOk) rc = ExtTableRelease(Conn().currentTable);
-        if (rc != kErrOk) {
-            ErrReport(rc);
-            return TRUE;
-        }
-        EventNotify(kEventTableReleased);
-        EndDialog(dlg, IDOK);
+        if (accept(dlg)) EndDialog(dlg, IDOK);
         return TRUE;
     }
     if (id == IDCANCEL) {
@@ -227,6 +222,23 @@ BOOL DisconnectProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return FALSE;
+}
+
+bool DisconnectChosen(HWND dlg) {
+    const std::string name = ItemText(dlg, kPath);
+    ErrCode rc = RangeNameExtLookup(name.c_str());
+    if (rc == kConnPartEmpty) return false;
+    if (rc == kErrOk) rc = ExtTableRelease(Conn().currentTable);
+    if (rc != kErrOk) {
+        ErrReport(rc);
+        return false;
+    }
+    EventNotify(kEventTableReleased);
+    return true;
+}
+
+BOOL DisconnectProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return ListDialogProc(dlg, msg, wParam, lParam, OutsideNames, DisconnectChosen);
 }
 
 // The open connections as "driver database".
@@ -251,33 +263,17 @@ ErrCode SendChosen(HWND dlg) {
     return DatabaseCommandSend(command.c_str());
 }
 
+// A refused statement leaves the dialog open for another try; a message
+// the driver's report already showed is not shown again.
+bool SendAccepted(HWND dlg) {
+    ErrCode rc = SendChosen(dlg);
+    if (rc == kErrOk) return true;
+    if (rc != kConnQuiet && rc != kErrMessageShown) ErrReport(rc);
+    return false;
+}
+
 BOOL SendProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        FillList(dlg, OpenConnections());
-        return FALSE;
-    }
-    if (msg != WM_COMMAND) return FALSE;
-    const int id = static_cast<int>(wParam);
-    if (id == kList && HIWORD(lParam) == LBN_SELCHANGE) {
-        ListToEdit(dlg);
-        return TRUE;
-    }
-    if (id == IDOK) {
-        // A refused statement leaves the dialog open for another try; a
-        // message the driver's report already showed is not shown again.
-        ErrCode rc = SendChosen(dlg);
-        if (rc != kErrOk) {
-            if (rc != kConnQuiet && rc != kErrMessageShown) ErrReport(rc);
-            return TRUE;
-        }
-        EndDialog(dlg, IDOK);
-        return TRUE;
-    }
-    if (id == IDCANCEL) {
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
-    }
-    return FALSE;
+    return ListDialogProc(dlg, msg, wParam, lParam, OpenConnections, SendAccepted);
 }
 
 }  // namespace
