@@ -16,6 +16,7 @@
 #include "database/criteria/texts.h"
 #include "dialogs/controls/controls.h"
 #include "dialogs/controls/wndclass.h"
+#include "dialogs/runtime/fartext.h"
 #include "dialogs/runtime/runtime.h"
 #include "platform/user/user.h"
 
@@ -44,18 +45,6 @@ DlgFar Companion(DlgFar o, uint16_t i) {
     return at == 0 ? 0 : DlgAt(o, at);
 }
 
-// A toolkit block holding a text, freed with the holder.
-struct FarText {
-    char* p = nullptr;
-    explicit FarText(const std::string& s) {
-        p = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(s.size() + 1)));
-        if (p) std::memcpy(p, s.c_str(), s.size() + 1);
-    }
-    ~FarText() { MemFreeBlock(p); }
-    FarText(const FarText&) = delete;
-    FarText& operator=(const FarText&) = delete;
-    uint32_t Far() const { return p ? MemFarOf(p) : 0; }
-};
 
 std::string CompanionText(DlgFar o, uint16_t i, uint16_t most) {
     DlgFar c = Companion(o, i);
@@ -77,8 +66,8 @@ void CompanionSet(DlgFar o, uint16_t i, const std::string& text) {
         SetWindowText(w, text.c_str());
         return;
     }
-    FarText t(text);
-    if (t.p) DlgSend(c, 0, WM_SETTEXT, 0, 0, t.Far());
+    DlgFarText t(text);
+    if (t.block) DlgSend(c, 0, WM_SETTEXT, 0, 0, t.far());
 }
 
 void CompanionsEnable(DlgFar o, bool on) {
@@ -138,8 +127,8 @@ void Refill(DlgFar o, ControlState& s) {
         if (!empty && condition > 0) line = condition < starts.size() && starts[condition] ? "eller  " : "og  ";
         if (!empty) ++condition;
         line += std::string(t.field) + " " + t.op + " " + t.value;
-        FarText far(line);
-        if (far.p) ListCall(o, LB_ADDSTRING, 0, far.Far());
+        DlgFarText far(line);
+        if (far.block) ListCall(o, LB_ADDSTRING, 0, far.far());
         ++index;
     }
     if (s.current >= index) s.current = index - 1;

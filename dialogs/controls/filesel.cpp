@@ -21,6 +21,7 @@
 #include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
 #include "dialogs/hooks.h"
+#include "dialogs/runtime/fartext.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/windows/windows.h"
 #include "frame/keys/keycodes.h"
@@ -87,18 +88,6 @@ std::string FromOem(const char* oem) {
     return ansi;
 }
 
-// A far text in a toolkit block, freed by the caller.
-struct FarText {
-    char* block = nullptr;
-    explicit FarText(const std::string& s) {
-        block = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(s.size() + 1)));
-        if (block != nullptr) std::memcpy(block, s.c_str(), s.size() + 1);
-    }
-    ~FarText() { MemFreeBlock(block); }
-    FarText(const FarText&) = delete;
-    FarText& operator=(const FarText&) = delete;
-    uint32_t far() const { return block != nullptr ? MemFarOf(block) : 0; }
-};
 
 void SetCursorKind(uint16_t kind) {
     const DlgHooks& h = DlgHooksGet();
@@ -207,7 +196,7 @@ std::string EditText(DlgFar o) {
 
 void Send(DlgFar o, uint16_t message, const std::string& text) {
     if (o == 0) return;
-    FarText t(text);
+    DlgFarText t(text);
     DlgSend(o, 0, message, 0, 0, t.far());
 }
 
@@ -240,7 +229,7 @@ void ListFiles(DlgFar o, const std::string& path) {
         std::string name = FromOem(find.name);
         if (!PlainName(name)) continue;
         Lower(&name);
-        FarText t(name);
+        DlgFarText t(name);
         if (ListClassProc(o, 0, LB_ADDSTRING, 0, 0, t.far()) < 0) break;
     }
     DosFindClose(&find);
@@ -262,7 +251,7 @@ void ListDirectories(DlgFar o, const std::string& path) {
             continue;
         }
         Lower(&name);
-        FarText t(name);
+        DlgFarText t(name);
         if (ListClassProc(o, 0, LB_ADDSTRING, 0, 0, t.far()) < 0) break;
     }
     DosFindClose(&find);
@@ -275,7 +264,7 @@ void DrivesFill(DlgFar o) {
     for (int d = 0; d < 26; ++d) {
         if (DosDriveFolder(d).empty()) continue;
         char text[3] = {static_cast<char>('A' + d), ':', 0};
-        FarText t(text);
+        DlgFarText t(text);
         ComboClassProc(o, 0, CB_ADDSTRING, 0, 0, t.far());
     }
 }
@@ -283,7 +272,7 @@ void DrivesFill(DlgFar o) {
 void DriveSelect(DlgFar o, const std::string& path) {
     std::string drive = path.substr(0, path.find('\\'));
     Upper(&drive);
-    FarText t(drive);
+    DlgFarText t(drive);
     ComboClassProc(o, 0, CB_SELECTSTRING, 0, 0xFFFF, t.far());
     DlgStateSet(o, kStateCreated);
 }

@@ -19,6 +19,7 @@
 #include "dialogs/controls/controls.h"
 #include "dialogs/controls/wndclass.h"
 #include "dialogs/defs/defs.h"
+#include "dialogs/runtime/fartext.h"
 #include "dialogs/runtime/runtime.h"
 #include "dialogs/hooks.h"
 #include "platform/gdi/gdi.h"
@@ -102,18 +103,6 @@ uint16_t VisibleColumns(HWND w, bool lessOne) {
     return static_cast<uint16_t>(std::max(n, 1));
 }
 
-// A text in a toolkit block for the messages that take far texts.
-struct FarText {
-    char* block = nullptr;
-    explicit FarText(const std::string& s) {
-        block = static_cast<char*>(MemAllocBlock(static_cast<uint16_t>(s.size() + 1)));
-        if (block != nullptr) std::memcpy(block, s.c_str(), s.size() + 1);
-    }
-    ~FarText() { MemFreeBlock(block); }
-    FarText(const FarText&) = delete;
-    FarText& operator=(const FarText&) = delete;
-    uint32_t far() const { return block != nullptr ? MemFarOf(block) : 0; }
-};
 
 // The whole internal-set text of an edit object (its 2041 answer).
 std::string TextOf(DlgFar o) {
@@ -236,7 +225,7 @@ int16_t SamplesFill(DlgFar o, ParseLine& p, const std::string& input, uint16_t* 
         }
     }
     if (ParseIsFormatLine(firstText.c_str())) {
-        FarText t(firstText);
+        DlgFarText t(firstText);
         EditClassProc(o, 0, kMsgSetText, 0, 0, t.far());
         cell = (cell & 0xFFFF0000u) | static_cast<uint16_t>(row(cell) + 1);
     }
@@ -245,7 +234,7 @@ int16_t SamplesFill(DlgFar o, ParseLine& p, const std::string& input, uint16_t* 
         const uint16_t r = static_cast<uint16_t>(row(cell) + i);
         std::string text = r <= lastRow && r >= row(cell) ? SampleText((cell & 0xFFFF0000u) | r) : std::string();
         *longest = std::max<uint16_t>(*longest, static_cast<uint16_t>(text.size()));
-        FarText t(text);
+        DlgFarText t(text);
         if (ParseSampleClassProc(p.samples, 0, LB_INSERTSTRING, 0, i, t.far()) < 0) return kDlgErrMemory;
     }
     return 0;
@@ -262,7 +251,7 @@ int16_t SamplesLoad(DlgFar o) {
     if (typing != 0 && focus == typing) return 0;
     const DlgHooks& h = DlgHooksGet();
     if (h.macroPausedOnObject == nullptr || h.macroPausedOnObject() == 0) {
-        FarText empty("");
+        DlgFarText empty("");
         EditClassProc(o, 0, kMsgSetText, 0, 0, empty.far());
     }
     const std::string input = TextOf(p.input);
@@ -310,7 +299,7 @@ int16_t LineCreate(DlgFar o) {
         return kDlgErrAlreadySet;
     }
     line[sizeof line - 1] = 0;
-    FarText t(line);
+    DlgFarText t(line);
     ParseLineClassProc(o, 0, kMsgSetText, 0, 0, t.far());
     if (MayRefresh(o)) RefreshAll(o);
     return 0;
@@ -481,7 +470,7 @@ int16_t ParseSampleClassProc(DlgFar o, HWND window, uint16_t message, uint16_t w
                 for (uint16_t i = 0; i < kSampleLines; ++i) {
                     const std::string& line = s.lines[i];
                     std::string cut = s.position < line.size() ? line.substr(s.position, s.visible) : std::string();
-                    FarText t(cut);
+                    DlgFarText t(cut);
                     ListClassProc(o, 0, LB_INSERTSTRING, 0, i, t.far());
                 }
                 s.shown = s.position;
