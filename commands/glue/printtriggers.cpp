@@ -31,6 +31,7 @@
 #include "display/state/state.h"
 #include "frame/modes/engine.h"
 #include "model/attrs/layer.h"
+#include "model/cells/store.h"
 #include "platform/win.h"
 
 namespace {
@@ -473,10 +474,18 @@ int32_t PrintShow(TriggerControls& c) {
 // selection's ranges stand in their place, and the file's own come back.
 class SelectionAsRanges {
 public:
-    explicit SelectionAsRanges(FmtLayerRecord* layer) : layer_(layer) {
+    // `activeArea`: nothing chose what to print, so one cell selected stands
+    // for its sheet's used area (a user who only pressed Ctrl+P wants the
+    // sheet, not the cell under the pointer).
+    SelectionAsRanges(FmtLayerRecord* layer, bool activeArea) : layer_(layer) {
         std::memcpy(saved_, layer->printRanges, sizeof saved_);
         std::memset(layer->printRanges, 0, sizeof saved_);
         RangeDlgForEachSelected(Add, this);
+        if (activeArea && mine_.size() == 1 && mine_[0].start == mine_[0].end && mine_[0].link == 0) {
+            CellAddr cell = mine_[0].start;
+            mine_[0].start = AddrMake(0, 0, AddrSheet(cell));
+            mine_[0].end = ActiveAreaEnd(cell, 0, true);
+        }
         for (size_t i = 0; i < mine_.size() && i + 1 < static_cast<size_t>(kFmtPrintRangeSlots); ++i) {
             layer->printRanges[i] = &mine_[i];
         }
@@ -516,6 +525,7 @@ ErrCode PrintRangeFromText(FmtLayerRecord* layer, const std::string& text) {
 struct PendingPrint {
     bool due = false;
     bool selection = false;
+    bool activeArea = false;
     uint16_t destination = 0;
 };
 PendingPrint g_pendingPrint;
@@ -526,7 +536,7 @@ void PendingPrintRun() {
     FmtLayerRecord* layer = FmtLayerCurrent();
     if (!p.due || layer == nullptr) return;
     if (p.selection) {
-        SelectionAsRanges stand(layer);
+        SelectionAsRanges stand(layer, p.activeArea);
         GraphicsOutputRun(3, 0, p.destination, 0);
     } else {
         GraphicsOutputRun(3, 0, p.destination, 0);
@@ -551,8 +561,9 @@ int32_t PrintRun(TriggerControls& c, int destination) {
         if (ErrCode e = RangeDlgWholeNumber(text, 1, kCopiesLast, &copies)) return RangeDlgShown(e);
     }
     // Without print ranges and without a range typed, what is selected prints.
-    const bool selection = RangeDlgValue(c, kPrintSelection) != 0 ||
-                           (layer->printRanges[0] == nullptr && Blank(RangeDlgText(c, kPrintRange, kTitleField)));
+    const bool chosen = RangeDlgValue(c, kPrintSelection) != 0;
+    const bool fallback = !chosen && layer->printRanges[0] == nullptr && Blank(RangeDlgText(c, kPrintRange, kTitleField));
+    const bool selection = chosen || fallback;
     if (!selection) {
         std::string range = RangeDlgText(c, kPrintRange, kTitleField);
         if (!Blank(range)) {
@@ -570,7 +581,7 @@ int32_t PrintRun(TriggerControls& c, int destination) {
     // The job runs once the interaction has finished with the page's key or
     // click: the preview and the print-file name take their keys as every
     // prompt does, which they cannot while the page's action still runs.
-    g_pendingPrint = PendingPrint{true, selection, static_cast<uint16_t>(destination)};
+    g_pendingPrint = PendingPrint{true, selection, fallback, static_cast<uint16_t>(destination)};
     ModeEngineWhenDone(PendingPrintRun);
     return 0;
 }

@@ -451,6 +451,31 @@ TEST_F(PrintRuns, TheSelectionPrintsInPlaceOfThePrintRangesWhichStay) {
     EXPECT_EQ(Layer().printRanges[1], nullptr);
 }
 
+// Ctrl+P and Enter with nothing chosen: the pointer's one cell stands for
+// the sheet's used area; a cell chosen as "Merket område" prints alone.
+TEST_F(PrintRuns, WithNothingChosenOneCellSelectedPrintsTheSheetsUsedArea) {
+    Type("vare");
+    Press(VK_DOWN);
+    Press(VK_RIGHT, 2);
+    Press(VK_DOWN, 2);
+    Type("12");
+    Press(VK_RETURN);
+    Press(VK_HOME);
+    Open(533, "FS");
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    Open(533, "FS");
+    Check('M');
+    Press(VK_RETURN);
+    ASSERT_TRUE(Closed()) << ErrorText();
+    ASSERT_EQ(g_jobs.size(), 2u);
+    ASSERT_EQ(g_jobs[0].ranges.size(), 1u);
+    EXPECT_EQ(RangeText(g_jobs[0].ranges[0]), "0,0..2,3");
+    ASSERT_EQ(g_jobs[1].ranges.size(), 1u);
+    EXPECT_EQ(RangeText(g_jobs[1].ranges[0]), "0,0..0,0");
+    EXPECT_EQ(Layer().printRanges[0], nullptr) << "the file keeps no print range";
+}
+
 TEST_F(PrintRuns, PagesOrCopiesOutOfRangeAreToldAndNothingPrints) {
     struct Case {
         char field;
