@@ -103,6 +103,7 @@ bool MakeTarget(DC* dc, Target& t) {
         case DCType::Surface:
             t.surface = dc->surface;
             if (t.surface == nullptr) return false;
+            dc->drawn = true;
             limit = RectIntersect(dc->limit, RECT{0, 0, t.surface->width, t.surface->height});
             t.origin = dc->origin;
             break;
@@ -172,6 +173,14 @@ void GdiSetSurfaceDCGeometry(HDC hdc, POINT origin, RECT clip) {
     dc->origin = origin;
     dc->limit = clip;
     dc->hidden.clear();
+}
+
+bool GdiSurfaceDCTakeDrawn(HDC hdc) {
+    DC* dc = gdi::DCOf(hdc);
+    if (dc == nullptr || dc->type != DCType::Surface) return false;
+    const bool drawn = dc->drawn;
+    dc->drawn = false;
+    return drawn;
 }
 
 void GdiSurfaceDCHide(HDC hdc, RECT covered) {

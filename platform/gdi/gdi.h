@@ -19,6 +19,8 @@ void GdiSetSurfaceDCGeometry(HDC hdc, POINT origin, RECT clip);
 // the next geometry change forgets it.
 void GdiSurfaceDCHide(HDC hdc, RECT covered);
 BOOL GdiDeleteSurfaceDC(HDC hdc);
+// True when the DC has drawn (or read) pixels since the last call.
+bool GdiSurfaceDCTakeDrawn(HDC hdc);
 // The whole screen, for CreateDC("DISPLAY") and the display's device
 // capabilities (size). May be null (no screen yet: 640x480 is reported).
 void GdiSetScreenSurface(GdiSurface* screen);

@@ -121,6 +121,9 @@ struct DC : Object {
     // DC's visible region is the limit without them, whatever clip region
     // its owner selects.
     std::vector<RECT> hidden;
+    // A surface DC asked for its pixels since the window manager last took
+    // this mark (GdiSurfaceDCTakeDrawn).
+    bool drawn = false;
     // Printer DCs and ICs: the device behind them (owned by the DC).
     PrinterDev* printer = nullptr;
     // A metafile DC: the recorder its drawing calls write to (metafile.cpp).

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/screen/backend.h"
@@ -17,6 +18,7 @@ struct HeadlessState {
     ScreenCursorImage cursorImage;
     HeadlessWindowAsked asked;
     POINT position{};
+    RECT presented{};
 };
 
 HeadlessState& H() {
@@ -26,7 +28,16 @@ HeadlessState& H() {
 
 bool Open(int*, int*) { return true; }
 void Close() {}
-void Present(const GdiSurface&, const RECT&) {}
+void Present(const GdiSurface&, const RECT& dirty) {
+    RECT& p = H().presented;
+    if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) return;
+    if (p.right <= p.left || p.bottom <= p.top) {
+        p = dirty;
+        return;
+    }
+    p = RECT{std::min(p.left, dirty.left), std::min(p.top, dirty.top), std::max(p.right, dirty.right),
+             std::max(p.bottom, dirty.bottom)};
+}
 void Pump() {}
 
 bool Wait(int timeoutMs, const int* fds, int count) {
@@ -241,3 +252,9 @@ bool ScreenRememberCursorImage(const ScreenCursorImage& image) {
 
 uint16_t HeadlessCursorShape() { return H().cursorShape; }
 const ScreenCursorImage& HeadlessCursorImage() { return H().cursorImage; }
+
+RECT HeadlessTakePresented() {
+    RECT r = H().presented;
+    H().presented = RECT{};
+    return r;
+}

@@ -35,6 +35,9 @@ uint32_t HeadlessPixel(int x, int y);
 // Number of pixels of the given colour inside r.
 int HeadlessCountPixels(const RECT& r, uint32_t rgb);
 bool HeadlessWritePng(const char* path);
+// The bounds of what was handed to the Linux window since the last call
+// (empty when nothing was).
+RECT HeadlessTakePresented();
 
 void HeadlessAdvanceTime(uint32_t ms);
 

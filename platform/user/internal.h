@@ -160,7 +160,7 @@ bool FindPaintWindow(HWND filter, HWND* out);
 void SendPaintMessages(HWND hwnd);
 void ReleaseWindowDCs(Window* w);
 RECT VisibleClip(const Window* w, bool client);
-HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip);
+HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip, RECT* clipOut = nullptr);
 void ExcludeOverlaps(HDC hdc, const Window* w, const RECT& origin);
 void DrawMenuBarInto(Window* w, HDC hdc, const RECT& bar);
 

@@ -19,6 +19,10 @@ namespace {
 struct DcInfo {
     HWND hwnd = 0;
     bool own = false;  // belongs to the window or its class: kept on release
+    // Between GetDC (or BeginPaint) and ReleaseDC: what it draws may reach
+    // the screen at any flush, so its area is presented at each one.
+    bool held = false;
+    RECT clip{};       // surface pixels it may draw on
 };
 
 std::map<HDC, DcInfo>& Dcs() {
@@ -117,6 +121,11 @@ bool FindIn(Window* w, HWND filter, HWND* out) {
 void MarkDirtyScreen(const RECT& r) { g_dirty = Union(g_dirty, r); }
 
 void FlushScreen() {
+    // A DC kept across waits (a preview drawing page after page into the
+    // one it got) draws after the flush that presented its creation.
+    for (const auto& [hdc, info] : Dcs()) {
+        if (info.held && GdiSurfaceDCTakeDrawn(hdc)) g_dirty = Union(g_dirty, info.clip);
+    }
     if (!Empty(g_dirty)) {
         ScreenPresent(g_dirty);
         g_dirty = RECT{};
@@ -204,7 +213,7 @@ void ExcludeChildren(HDC hdc, const Window* w) {
     }
 }
 
-HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip) {
+HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip, RECT* clipOut) {
     RECT clip = VisibleClip(w, client);
     if (extraClip != nullptr) {
         clip = Intersect(clip, *extraClip);
@@ -218,6 +227,7 @@ HDC MakeWindowDC(Window* w, bool client, const RECT* extraClip) {
     ExcludeOverlaps(hdc, w);
     if (client && (w->style & WS_CLIPCHILDREN) != 0) ExcludeChildren(hdc, w);
     MarkDirtyScreen(clip);
+    if (clipOut != nullptr) *clipOut = clip;
     return hdc;
 }
 
@@ -234,9 +244,10 @@ HDC ClientDC(Window* w, const RECT* extraClip) {
         keep = &w->cls->classDC;
     }
     if (keep == nullptr) {
-        HDC hdc = MakeWindowDC(w, true, extraClip);
+        RECT drawn{};
+        HDC hdc = MakeWindowDC(w, true, extraClip, &drawn);
         if (hdc != 0) {
-            Dcs()[hdc] = DcInfo{w->hwnd, false};
+            Dcs()[hdc] = DcInfo{w->hwnd, false, true, drawn};
         }
         return hdc;
     }
@@ -256,7 +267,7 @@ HDC ClientDC(Window* w, const RECT* extraClip) {
     ExcludeOverlaps(*keep, w);
     if ((w->style & WS_CLIPCHILDREN) != 0) ExcludeChildren(*keep, w);
     MarkDirtyScreen(clip);
-    Dcs()[*keep] = DcInfo{w->hwnd, true};
+    Dcs()[*keep] = DcInfo{w->hwnd, true, true, clip};
     return *keep;
 }
 
@@ -423,9 +434,10 @@ HDC GetWindowDC(HWND hwnd) {
     if (w == nullptr) {
         return 0;
     }
-    HDC hdc = MakeWindowDC(w, false, nullptr);
+    RECT drawn{};
+    HDC hdc = MakeWindowDC(w, false, nullptr, &drawn);
     if (hdc != 0) {
-        Dcs()[hdc] = DcInfo{hwnd, false};
+        Dcs()[hdc] = DcInfo{hwnd, false, true, drawn};
     }
     return hdc;
 }
@@ -440,6 +452,8 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     if (!it->second.own) {
         GdiDeleteSurfaceDC(hdc);
         m.erase(it);
+    } else {
+        it->second.held = false;
     }
     return 1;
 }

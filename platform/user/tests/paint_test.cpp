@@ -38,6 +38,32 @@ TEST_F(PaintTest, DrawingNeverShowsThroughWindowsAbove) {
     EXPECT_EQ(HeadlessPixel(250, 250), 0xC0C0C0u);  // the desktop
 }
 
+// What a DC kept from one wait to the next draws reaches the Linux window
+// at the next wait, not only what it drew before the first.
+TEST_F(PaintTest, ADCKeptAcrossWaitsHasEachDrawingPresented) {
+    HWND hwnd = Top("Kept", WS_POPUP | WS_VISIBLE, 20, 30, 120, 80);
+    UserRunUntilIdle();
+    HDC hdc = GetDC(hwnd);
+    RECT r{0, 0, 120, 80};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(hdc, &r, red);
+    UserRunUntilIdle();
+    RECT shown = HeadlessTakePresented();
+    EXPECT_TRUE(shown.left <= 20 && shown.top <= 30 && shown.right >= 140 && shown.bottom >= 110);
+    FillRect(hdc, &r, red);
+    UserRunUntilIdle();
+    shown = HeadlessTakePresented();
+    EXPECT_TRUE(shown.left <= 20 && shown.top <= 30 && shown.right >= 140 && shown.bottom >= 110)
+        << "the second drawing, into the DC the first flush already presented";
+    ReleaseDC(hwnd, hdc);
+    DeleteObject(red);
+    UserRunUntilIdle();
+    HeadlessTakePresented();
+    UserRunUntilIdle();
+    shown = HeadlessTakePresented();
+    EXPECT_TRUE(shown.right <= shown.left) << "a released DC asks for nothing more";
+}
+
 TEST_F(PaintTest, ClippingChildrenKeepsTheirPixels) {
     HWND parent = Top("P", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
     Child(parent, 1, 10, 10, 50, 50);
