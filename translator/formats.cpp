@@ -21,6 +21,7 @@ constexpr uint16_t kCellFormatsMax = 4096;
 constexpr uint16_t kVersion5Builtins = 50;
 constexpr uint16_t kVersion5LastBuiltin = 48;
 constexpr uint8_t kCodeDefault = 0x7F;
+constexpr uint16_t kDefaultFontSet = 1183;
 constexpr uint8_t kCodeHidden = 0x76;
 constexpr uint32_t kWorkBytes = 512;
 
@@ -182,6 +183,9 @@ struct Formats {
     char hidden[16];
     char components[3][4][16];
     bool loaded = false;
+    // The run's first font is the workbook's default font, which cells
+    // and rows without a look of their own show.
+    bool defaultFontSet = false;
 };
 
 Formats& F() {
@@ -421,7 +425,10 @@ void FormatsReset(bool workbookOfVersion5) {
     }
 }
 
-void FormatsRunStart() { F().loaded = false; }
+void FormatsRunStart() {
+    F().loaded = false;
+    F().defaultFontSet = false;
+}
 
 Err FormatRecord(const Body& b) {
     const uint16_t v = R().version;
@@ -507,6 +514,13 @@ Err FontRecord(const Body& b) {
     uint32_t face = length > kFontFaceMax ? kFontFaceMax : length;
     std::memcpy(desc + 17, b.p + nameAt, face);
     AddinFar far = DataFar() + kDataNote;
+    if (!f.defaultFontSet) {
+        // Before any font is looked up: the fonts equal to it are then the
+        // program's default font, as they are the file's. A font the
+        // program cannot make its default leaves its own.
+        f.defaultFontSet = true;
+        Host(kDefaultFontSet, {Lo(far), Hi(far)});
+    }
     uint16_t id = Lo(Host(435, {Lo(far), Hi(far), 1}));
     if (id == 0xFFFF) return kErrMemory;
     std::memcpy(f.fontDescs[f.fontCount], desc, kFontDescBytes);
