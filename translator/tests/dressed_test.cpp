@@ -19,6 +19,7 @@
 #include "model/attrs/layer.h"
 #include "display/layer/layerlink.h"
 #include "model/recalc/recalc.h"
+#include "model/numbers/intl.h"
 #include "frame/statusbar/statusbar.h"
 #include "platform/screen/testapi.h"
 #include "translator/tests/biff_builder.h"
@@ -1058,6 +1059,38 @@ TEST_F(DressedWorkbook, ABundlesWorkspaceSwitchesTheDisplayAndItsTextIsLogged) {
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("tekst Budsjett er ikke lest inn."), std::string::npos) << log;
     StatusBarShow(true, false);
+}
+
+}  // namespace
+
+namespace {
+
+// A date format of the form the country settings show the program's own
+// international dates in arrives as that international date, whichever
+// order of day, month and year the settings put them in; one with the
+// month's name stays the day-month-year date.
+TEST_F(DressedWorkbook, DatesInTheFormOfTheCountrySettingsAreTheProgramsInternationalDates) {
+    struct Case {
+        int form;            // the country settings' date form
+        const char* format;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {0, "mm/dd/yy", 0x79}, {1, "dd/mm/yy", 0x79}, {2, "dd.mm.yy", 0x79}, {3, "yy-mm-dd", 0x79},
+        {1, "dd/mm", 0x7A},    {2, "dd.mm", 0x7A},    {1, "dd-mmm-yy", 0x72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(IntlDateFormSet(c.form), 0);
+        Records globals = biff::Font(5) + Rec(0x041E, Body().U16(164).Text8(c.format)) + PlainXfs(5) +
+                          CellXf(5, Look{}, Kin{0, false, 0x3F, 164});
+        Records sheet = biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) + biff::Number(5, 0, 0, 34334, 16) + biff::Eof();
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("DATO.XLS", biff::Workbook5(globals, {{"Ark", sheet}}));
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(CellAttrRawGet(AddrMake(0, 0, FileFirstSheet(n))) & kAttrFormatMask, c.code);
+    }
+    IntlDateFormSet(0);
 }
 
 }  // namespace
