@@ -309,6 +309,7 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
             // per sheet: a formula of the same value.
             EXPECT_EQ(back[cell].substr(0, 5), "F@SUM") << back[cell];
             EXPECT_EQ(back[cell].substr(back[cell].rfind('=')), value.substr(value.rfind('='))) << back[cell];
+            EXPECT_EQ(readLog.find(crossSheet.at(cell) + " "), std::string::npos) << readLog;
         } else {
             EXPECT_EQ(back[cell], value);
         }
