@@ -27,6 +27,9 @@
 #include "core/text/tmbcs.h"
 #include "files/records/current.h"
 #include "model/attrs/attrs.h"
+#include "model/numbers/parse.h"
+#include "frame/panel/panel.h"
+#include "frame/statusbar/statusbar.h"
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/rowheights.h"
 #include "display/layer/layerlink.h"
@@ -497,6 +500,39 @@ void XlatorServicesInstall() {
         if (!load || w[0] >= load->sheets) return kErrMemFull;
         return SheetDefaultSet(load->firstSheet + w[0], U32(w + 1), U32(w + 3));
     }, 5);
+    // 1180: the default label prefix of a sheet of the file being read
+    // (sheet counted from the file's first, prefix).
+    HostServiceInstall(1180, [](const uint16_t* w) -> uint32_t {
+        WsLoad* load = XlatorLoadGet();
+        if (!load || w[0] >= load->sheets || !IsLabelPrefix(static_cast<char>(w[1]))) return kErrMemFull;
+        return SheetLabelPrefixSet(load->firstSheet + w[0], static_cast<char>(w[1]));
+    }, 2);
+    // 1183: the default font of the file being read: the face and size of
+    // a font description (far 49 bytes).
+    HostServiceInstall(1183, [](const uint16_t* w) -> uint32_t {
+        const auto* font = At<const FmtFontDesc>(w);
+        WsLoad* load = XlatorLoadGet();
+        if (!font || !load || !FileFontLayerSelect(load->file)) return kErrMemFull;
+        char face[sizeof font->face + 1] = {};
+        std::memcpy(face, font->face, sizeof font->face);
+        uint8_t size[2] = {static_cast<uint8_t>(font->size), static_cast<uint8_t>(font->size >> 8)};
+        if (face[0] != 0) {
+            if (ErrCode e = FmtPropertySet(FmtLayerRequest(161), face)) return e;
+        }
+        return font->size > 0 ? FmtPropertySet(FmtLayerRequest(626), size) : 0;
+    }, 2);
+    // 1123: the status bar off (0, 0), as a workspace being read left it.
+    HostServiceInstall(1123, [](const uint16_t* w) -> uint32_t {
+        StatusBarShow(w[0] != 0, w[1] != 0);
+        return 0;
+    }, 2);
+    // 1126: the frame's child window 1, the control panel with the edit
+    // line, hidden (0) as a workspace being read left the formula bar.
+    HostServiceInstall(1126, [](const uint16_t* w) -> uint32_t {
+        if (w[1] != 1) return 0;
+        ControlPanelSetVisible(w[0] != 0, false);
+        return 0;
+    }, 2);
     // 438: named style n (1-16) of the file being read from a cell format's
     // look (n, attribute word with its style-pool index, far name then
     // description, each terminated). The look's record goes to the style's

@@ -21,6 +21,7 @@ constexpr uint16_t kCellFormatsMax = 4096;
 constexpr uint16_t kVersion5Builtins = 50;
 constexpr uint16_t kVersion5LastBuiltin = 48;
 constexpr uint8_t kCodeDefault = 0x7F;
+constexpr uint16_t kDefaultFontSet = 1183;
 constexpr uint8_t kCodeHidden = 0x76;
 constexpr uint32_t kWorkBytes = 512;
 
@@ -182,6 +183,13 @@ struct Formats {
     char hidden[16];
     char components[3][4][16];
     bool loaded = false;
+    // The run's first font is the workbook's default font, which cells
+    // and rows without a look of their own show.
+    bool defaultFontSet = false;
+    // The date patterns, the international ones as the country shows them
+    // (taken once a run).
+    uint8_t patterns[5][7];
+    bool patternsLoaded = false;
 };
 
 Formats& F() {
@@ -270,8 +278,64 @@ const char* Section(const char* p, char* out, uint32_t* n, bool* colour) {
     return p;
 }
 
+// Places: 1-based in the order of the offsets, absent ones (-1) first.
+void PlacesOf(const int position[3], uint8_t place[3]) {
+    int absent = 0;
+    for (int i = 0; i < 3; ++i) absent += position[i] < 0;
+    for (int i = 0; i < 3; ++i) {
+        place[i] = 0;
+        if (position[i] < 0) continue;
+        int before = absent;
+        for (int j = 0; j < 3; ++j) {
+            if (j == i || position[j] < 0) continue;
+            if (position[j] < position[i] || (position[j] == position[i] && j < i)) ++before;
+        }
+        place[i] = static_cast<uint8_t>(before + 1);
+    }
+}
+
+// The places of day, month and year in the program's own international
+// dates (0x79, 0x7A) as the country settings in use show them: the
+// program's sample of 31 December 1993 in each. The fixed places are the
+// month-first form's, so a file saved here in a day-first form would
+// otherwise reopen with dates of another format.
+bool InternationalPlaces(uint8_t code, uint8_t place[3]) {
+    constexpr double kSample = 34334.0;   // 31 December 1993
+    constexpr uint16_t kWidth = 35;
+    uint8_t* d = DataBytes();
+    AddinFar number = DataFar() + kDataNumber;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &kSample, sizeof bits);
+    for (int i = 0; i < 8; ++i) d[kDataNumber + i] = static_cast<uint8_t>(bits >> (8 * i));
+    Host(910, {Lo(number), Hi(number)});
+    AddinFar out = DataFar() + kDataText;
+    d[kDataText] = 0;
+    uint32_t n = Host(412, {0, 0, code, 0, kWidth, Lo(out), Hi(out), 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    if (n > kWidth) n = kWidth;
+    const std::string shown(reinterpret_cast<const char*>(d + kDataText), strnlen(reinterpret_cast<const char*>(d + kDataText), n));
+    const char* parts[3] = {"31", "12", "93"};
+    int position[3];
+    for (int i = 0; i < 3; ++i) {
+        size_t at = shown.find(parts[i]);
+        position[i] = at == std::string::npos ? -1 : static_cast<int>(at);
+    }
+    // Day and month are in both; a year only in the long one.
+    if (position[0] < 0 || position[1] < 0 || (code == 0x79) != (position[2] >= 0)) return false;
+    PlacesOf(position, place);
+    return true;
+}
+
 uint8_t DateCode(const char* text) {
-    const Formats& f = F();
+    Formats& f = F();
+    if (!f.patternsLoaded) {
+        f.patternsLoaded = true;
+        std::memcpy(f.patterns, kDatePatterns, sizeof f.patterns);
+        for (auto& row : f.patterns) {
+            if (row[0] != 0x79 && row[0] != 0x7A) continue;
+            uint8_t place[3];
+            if (InternationalPlaces(row[0], place)) std::memcpy(row + 1, place, 3);
+        }
+    }
     int position[3];
     uint8_t kind[3];
     for (int i = 0; i < 3; ++i) {
@@ -287,22 +351,11 @@ uint8_t DateCode(const char* text) {
             }
         }
     }
-    // Places: 1-based in the order of the offsets, absent ones first.
-    uint8_t place[3] = {0, 0, 0};
-    int absent = 0;
-    for (int i = 0; i < 3; ++i) absent += position[i] < 0;
-    for (int i = 0; i < 3; ++i) {
-        if (position[i] < 0) continue;
-        int before = absent;
-        for (int j = 0; j < 3; ++j) {
-            if (j == i || position[j] < 0) continue;
-            if (position[j] < position[i] || (position[j] == position[i] && j < i)) ++before;
-        }
-        place[i] = static_cast<uint8_t>(before + 1);
-    }
-    uint8_t best = kDatePatterns[0][0];
+    uint8_t place[3];
+    PlacesOf(position, place);
+    uint8_t best = f.patterns[0][0];
     int bestScore = 0;
-    for (const auto& row : kDatePatterns) {
+    for (const auto& row : f.patterns) {
         int equalPlaces = 0;
         int equalKinds = 0;
         for (int i = 0; i < 3; ++i) {
@@ -421,7 +474,11 @@ void FormatsReset(bool workbookOfVersion5) {
     }
 }
 
-void FormatsRunStart() { F().loaded = false; }
+void FormatsRunStart() {
+    F().loaded = false;
+    F().patternsLoaded = false;
+    F().defaultFontSet = false;
+}
 
 Err FormatRecord(const Body& b) {
     const uint16_t v = R().version;
@@ -507,6 +564,13 @@ Err FontRecord(const Body& b) {
     uint32_t face = length > kFontFaceMax ? kFontFaceMax : length;
     std::memcpy(desc + 17, b.p + nameAt, face);
     AddinFar far = DataFar() + kDataNote;
+    if (!f.defaultFontSet) {
+        // Before any font is looked up: the fonts equal to it are then the
+        // program's default font, as they are the file's. A font the
+        // program cannot make its default leaves its own.
+        f.defaultFontSet = true;
+        Host(kDefaultFontSet, {Lo(far), Hi(far)});
+    }
     uint16_t id = Lo(Host(435, {Lo(far), Hi(far), 1}));
     if (id == 0xFFFF) return kErrMemory;
     std::memcpy(f.fontDescs[f.fontCount], desc, kFontDescBytes);

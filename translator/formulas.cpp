@@ -9,6 +9,7 @@
 #include "platform/kernel/memory.h"
 #include "base/bytecode.h"
 #include "translator/formula/formula.h"
+#include "translator/formula/tokens.h"
 #include "translator/formula/translate.h"
 #include "translator/xlator.h"
 
@@ -78,16 +79,19 @@ ErrCode HookName(void*, uint16_t index, FormulaName* out) {
 // The file name an EXTERNSHEET text encodes: drive, root, directory and
 // parent codes spelt out, the path codes 5 to 9 and the brackets around the
 // file name dropped, the sheet part after "]" left off.
-std::string DecodedPath(const std::string& text, size_t from) {
+std::string DecodedPath(const std::string& text, size_t from, uint8_t* pathCode = nullptr) {
     std::string name;
+    if (pathCode) *pathCode = 0;
     for (size_t i = from; i < text.size(); ++i) {
         const auto c = static_cast<uint8_t>(text[i]);
+        if (c >= 5 && c <= 9 && pathCode) *pathCode = c;
         if (c == 1) {
             if (++i >= text.size()) break;
             name += text[i];
             name += ":\\";
         } else if (c == 2 || c == 3) {
-            name += '\\';
+            // One separator, also after a drive's own.
+            if (name.empty() || name.back() != '\\') name += '\\';
         } else if (c == 4) {
             name += "..\\";
         } else if (c < 10 || c == '[') {
@@ -248,10 +252,11 @@ bool CellRecordValue(const Record& r, uint16_t row, uint16_t column, FormulaCell
     }
 }
 
-// The value of a cell of the sheet being read, from its own record: the
-// sheet is read again from its start (a file need not have an INDEX, and
-// one that has gives no more than the place to start), then the reader
-// goes back to where it was.
+// The value of a cell of the workbook, from its own record. The sheet's
+// INDEX leads to the block of the cell's row when it can be trusted (it
+// need not be there, and what it gives is checked against the records
+// found); otherwise the sheet is read from its start. The reader goes
+// back to where it was.
 namespace {
 
 constexpr uint16_t kIndexKind = 0x0B;
@@ -263,18 +268,24 @@ bool IsCellKind(uint16_t kind) {
     return (kind >= 0x01 && kind <= 0x06) || kind == 0x7E || kind == 0xBD || kind == 0xBE || kind == 0xD6;
 }
 
+// A sheet of the workbook: the record after its BOF, and what its INDEX
+// positions count from (the BUNDLEHEADER of a bundled sheet, else the
+// stream's start).
+struct SheetPlace {
+    uint32_t start = 0;
+    uint32_t base = 0;
+};
+
 // Where the block of the row starts by the sheet's INDEX (its first ROW
 // record), checked against the records found there; 0 when the sheet has
 // no INDEX to trust (the sheet is scanned then). *outside: the row lies
 // outside the rows the INDEX gives, so the sheet has no record of it.
-uint32_t IndexedBlock(uint16_t row, bool* outside) {
+uint32_t IndexedBlock(const SheetPlace& place, uint16_t row, bool* outside) {
     *outside = false;
     const uint16_t v = R().version;
-    // The positions of a bundled sheet count from that sheet.
-    if (R().kind == 2) return 0;
     Record r;
     bool more = false;
-    if (RecordSeek(F().sheetStart) || RecordNext(&r, &more) || !more || r.kind != kIndexKind) return 0;
+    if (RecordSeek(place.start) || RecordNext(&r, &more) || !more || r.kind != kIndexKind) return 0;
     Body b{r.body, r.length};
     const uint32_t positionsAt = v == 2 ? 8 : 12;
     if (!b.Has(0, positionsAt)) return 0;
@@ -286,14 +297,16 @@ uint32_t IndexedBlock(uint16_t row, bool* outside) {
     uint32_t block = (row - first) / kRowsPerBlock;
     uint32_t count = (r.length - positionsAt) / 4;
     if (block >= count) return 0;
-    uint32_t at = b.U32(positionsAt + 4 * block);
-    if (at <= F().sheetStart || RecordSeek(at)) return 0;
+    uint64_t position = static_cast<uint64_t>(b.U32(positionsAt + 4 * block)) + place.base;
+    if (position <= place.start || position >= StreamSize()) return 0;
+    uint32_t at = static_cast<uint32_t>(position);
+    if (RecordSeek(at)) return 0;
     if (v == 5) {
         // A DBCELL after the block, its first word the way back to the
         // block's first ROW.
         if (RecordNext(&r, &more) || !more || r.kind != kDbCellKind || r.length < 4) return 0;
         uint32_t back = Body{r.body, r.length}.U32(0);
-        if (back == 0 || back >= at || at - back <= F().sheetStart) return 0;
+        if (back == 0 || back >= at || at - back <= place.start) return 0;
         at -= back;
         if (RecordSeek(at)) return 0;
     }
@@ -302,66 +315,100 @@ uint32_t IndexedBlock(uint16_t row, bool* outside) {
     return at;
 }
 
-}  // namespace
-
-bool HookCellValue(void*, uint16_t row, uint16_t column, FormulaCellValue* out) {
-    uint32_t back = RecordTell();
-    bool outside = false;
-    uint32_t block = IndexedBlock(row, &outside);
-    if (outside) {
-        RecordSeek(back);
-        return false;
-    }
-    if (block != 0) {
-        // The block's ROW records, then its cells (in whatever order the
-        // writer put them): the search ends with the block.
-        bool found = false;
-        bool cells = false;
-        if (RecordSeek(block) == kOk) {
-            for (;;) {
-                Record r;
-                bool more = false;
-                if (RecordNext(&r, &more) || !more) break;
-                if (r.kind == kRowKind) {
-                    if (cells) break;
-                    continue;
-                }
-                if (!IsCellKind(r.kind)) {
-                    if (r.kind == 0x09 || r.kind == 0x0A || r.kind == kDbCellKind) break;
-                    continue;
-                }
-                cells = true;
-                if (CellRecordValue(r, row, column, out)) {
-                    found = true;
-                    break;
-                }
-            }
+// The cell's record in the block the INDEX gave: the block's ROW records,
+// then its cells (in whatever order the writer put them); the search ends
+// with the block.
+bool FoundInBlock(uint32_t block, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    if (RecordSeek(block) != kOk) return false;
+    bool cells = false;
+    for (;;) {
+        Record r;
+        bool more = false;
+        if (RecordNext(&r, &more) || !more) return false;
+        if (r.kind == kRowKind) {
+            if (cells) return false;
+            continue;
         }
-        RecordSeek(back);
-        return found;
+        if (!IsCellKind(r.kind)) {
+            if (r.kind == 0x09 || r.kind == 0x0A || r.kind == kDbCellKind) return false;
+            continue;
+        }
+        cells = true;
+        if (CellRecordValue(r, row, column, out)) return true;
     }
-    if (RecordSeek(F().sheetStart)) return false;
-    bool found = false;
+}
+
+// The cell's record anywhere in the sheet, embedded substreams passed over.
+bool FoundInSheet(const SheetPlace& place, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    if (RecordSeek(place.start)) return false;
     int depth = 0;
     for (;;) {
         Record r;
         bool more = false;
-        if (RecordNext(&r, &more) || !more) break;
+        if (RecordNext(&r, &more) || !more) return false;
         if (r.kind == 0x09) {
             ++depth;
             continue;
         }
         if (r.kind == 0x0A) {
-            if (depth-- == 0) break;
+            if (depth-- == 0) return false;
             continue;
         }
-        if (depth == 0 && CellRecordValue(r, row, column, out)) {
-            found = true;
-            break;
-        }
+        if (depth == 0 && CellRecordValue(r, row, column, out)) return true;
     }
+}
+
+bool LookupIn(const SheetPlace& place, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    const uint32_t back = RecordTell();
+    bool outside = false;
+    bool found = false;
+    uint32_t block = IndexedBlock(place, row, &outside);
+    if (!outside) found = block != 0 ? FoundInBlock(block, row, column, out) : FoundInSheet(place, row, column, out);
     RecordSeek(back);
     return found;
+}
+
+// The place of the sheet being read.
+SheetPlace CurrentPlace() {
+    SheetPlace place;
+    place.start = F().sheetStart;
+    uint32_t bof = 0;
+    uint16_t first = 0;
+    if (!XlatorSheetPlace(F().reader.sheet, &bof, &place.base, &first)) place.base = 0;
+    return place;
+}
+
+}  // namespace
+
+bool HookCellValue(void*, uint16_t row, uint16_t column, FormulaCellValue* out) {
+    return LookupIn(CurrentPlace(), row, column, out);
+}
+
+// A cell of any sheet of the workbook by its host sheet and row: the
+// sheet there, that sheet's INDEX; a host sheet past the first of its
+// sheet holds the rows from 8,192 on.
+bool HookSheetCellValue(void*, uint16_t hostSheet, uint16_t hostRow, uint16_t column, FormulaCellValue* out) {
+    uint32_t bof = 0;
+    SheetPlace place;
+    uint16_t first = 0;
+    if (!XlatorSheetPlace(hostSheet, &bof, &place.base, &first)) {
+        // A file of one sheet: its host sheets start at the reader's.
+        const uint16_t current = F().reader.sheet;
+        if (hostSheet < current || hostSheet > current + 1) return false;
+        uint32_t row = static_cast<uint32_t>(hostSheet - current) * kHostRows + hostRow;
+        return row < 2u * kHostRows && HookCellValue(nullptr, static_cast<uint16_t>(row), column, out);
+    }
+    uint32_t row = static_cast<uint32_t>(hostSheet - first) * kHostRows + hostRow;
+    if (row >= 2u * kHostRows) return false;
+    if (first == F().reader.sheet) return HookCellValue(nullptr, static_cast<uint16_t>(row), column, out);
+    // The record after that sheet's BOF.
+    const uint32_t back = RecordTell();
+    Record r;
+    bool more = false;
+    bool bofRead = RecordSeek(bof) == kOk && RecordNext(&r, &more) == kOk && more && r.kind == 0x09;
+    place.start = RecordTell();
+    RecordSeek(back);
+    return bofRead && LookupIn(place, static_cast<uint16_t>(row), column, out);
 }
 
 // The STRING record right after the formula: taken here, so the reader
@@ -439,6 +486,7 @@ void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
     f.reader = FormulaReader{};
     f.otherFiles.clear();
     f.reader.version = static_cast<uint8_t>(version);
+    TokenBundleSet(R().kind == 2);
     f.reader.block = f.block;
     f.hooks = FormulaReaderHooks{};
     f.hooks.log = HookLog;
@@ -449,6 +497,7 @@ void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user) {
     f.hooks.externName = HookExternName;
     f.hooks.nativeSheetOf = HookNativeSheetOf;
     f.hooks.cellValue = HookCellValue;
+    f.hooks.sheetCellValue = HookSheetCellValue;
     f.hooks.stringResult = HookStringResult;
     f.hooks.sharedFormula = HookSharedFormula;
     f.reader.hooks = &f.hooks;
@@ -466,37 +515,6 @@ void FormulasExternCount() {
     F().externNames.clear();
 }
 
-namespace {
-
-// The file an encoded path names (code 1 first): drive, root, folder and
-// parent codes as the program writes them, the file part inside its
-// brackets, the sheet part after them left out.
-std::string PathOf(const uint8_t* t, uint32_t n) {
-    std::string out;
-    for (uint32_t i = 0; i < n; ++i) {
-        uint8_t c = t[i];
-        if (c == 1 && i + 1 < n) {
-            out += static_cast<char>(t[++i]);
-            out += ":\\";
-        } else if (c == 2 || c == 3) {
-            if (out.empty() || out.back() != '\\') out += '\\';
-        } else if (c == 4) {
-            out += "..\\";
-        } else if (c < 10 || c == '[') {
-            continue;
-        } else if (c == ']') {
-            break;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-constexpr uint16_t kItemOtherFile = 3211;
-
-}  // namespace
-
 void FormulasExternSheet(const uint8_t* body, uint32_t length) {
     Body b{body, length};
     uint32_t n = b.U8(0);
@@ -504,40 +522,111 @@ void FormulasExternSheet(const uint8_t* body, uint32_t length) {
     if (!b.Has(1, n)) n = length > 0 ? length - 1 : 0;
     F().externs.emplace_back(reinterpret_cast<const char*>(body + 1), n);
     F().externNames.emplace_back();
-    // A file of its own: the values of its cells are those it had when the
-    // workbook was saved, which the log says once a file.
-    if (n >= 2 && body[1] == 1) {
-        std::string path = PathOf(body + 1, n);
-        if (path.empty()) return;
-        for (const std::string& seen : F().otherFiles) {
-            if (seen == path) return;
-        }
-        F().otherFiles.push_back(path);
-        char shown[600];
-        AddinFar far = DataFar() + kDataNote;
-        uint32_t m = TextToInternal(reinterpret_cast<const uint8_t*>(path.data()), static_cast<uint32_t>(path.size()), far,
-                                    DataBytes() + kDataNote, sizeof shown - 1);
-        std::memcpy(shown, DataBytes() + kDataNote, m);
-        shown[m] = 0;
-        LogItem(kItemOtherFile, shown);
-    }
 }
 
 void FormulasExternName(const uint8_t* body, uint32_t length) {
     Body b{body, length};
     Formulas& f = F();
     if (f.externNames.empty()) return;
-    // Options, the name with its length byte, then the definition with
-    // its length word (version 3 and 4).
-    uint32_t n = b.U8(2);
-    uint32_t at = 3 + n;
+    // Where the name's length byte is, and whether a definition with its
+    // length word follows the name: version 2 has no options; versions 3
+    // and 4 have none when option bit 1 is set; in version 5 the options
+    // choose the form, and only the standard name (bits 3 and 4 clear)
+    // has one, after four bytes of its own.
+    const uint16_t v = R().version;
+    const uint16_t options = v == 2 ? 0 : b.U16(0);
+    uint32_t lengthAt = 2;
+    bool defined = true;
+    if (v == 2) {
+        lengthAt = 0;
+    } else if (v == 5) {
+        lengthAt = 6;
+        defined = (options & 0x18) == 0;
+    } else {
+        defined = (options & 0x02) == 0;
+    }
     std::vector<uint8_t> tokens;
-    if (b.Has(at, 2)) {
+    uint32_t n = b.U8(lengthAt);
+    uint32_t at = lengthAt + 1 + n;
+    if (defined && b.Has(lengthAt + 1, n) && b.Has(at, 2)) {
         uint32_t size = b.U16(at);
         if (b.Has(at + 2, size)) tokens.assign(body + at + 2, body + at + 2 + size);
     }
     f.externNames.back().push_back(std::move(tokens));
 }
+
+namespace {
+
+constexpr uint16_t kTextOtherFilesHead = 3097;   // 3097-3099 before the files
+constexpr uint16_t kTextOtherFilesTail = 3100;   // 3100-3104 after them
+
+// The path code of an encoded name and the text that says where it lies.
+const char* PathCodeText(uint8_t code) {
+    switch (code) {
+    case 5: return XlatorText(3111);
+    case 6: return XlatorText(3107);
+    case 7: return XlatorText(3108);
+    case 8: return XlatorText(3106);
+    case 9: return XlatorText(3109);
+    default: return "";
+    }
+}
+
+// The other file an entry of the external sheet table names (an encoded
+// path, or a plain name that is no sheet of the workbook being read);
+// false for the sheets of this file, add-ins and links to programs.
+bool OtherFileOf(const std::string& text, std::string* name, uint8_t* pathCode) {
+    if (text.empty()) return false;
+    const auto a = static_cast<uint8_t>(text[0]);
+    if (a == 1) {
+        *name = DecodedPath(text, 1, pathCode);
+    } else if (Printable(a) && a != ':' && text.find('\x03') == std::string::npos) {
+        *name = DecodedPath(text, 0, pathCode);
+    } else {
+        return false;
+    }
+    uint16_t sheet = 0;
+    return !name->empty() && !XlatorSheetNamed(*name, &sheet);
+}
+
+}  // namespace
+
+// The other files the formulas of the sheet just read could reach through
+// the external sheet table, each named once in the log, under the first
+// sheet whose table has it: their cells' values are those the other program
+// saved, for the formulas that read them keep their values.
+void FormulasSheetEnd() {
+    Formulas& f = F();
+    bool headed = false;
+    for (const std::string& text : f.externs) {
+        std::string name;
+        uint8_t code = 0;
+        if (!OtherFileOf(text, &name, &code)) continue;
+        bool seen = false;
+        for (const std::string& listed : f.otherFiles) seen = seen || listed == name;
+        if (seen) continue;
+        f.otherFiles.push_back(name);
+        if (!headed) {
+            headed = true;
+            for (uint16_t t = kTextOtherFilesHead; t < kTextOtherFilesTail; ++t) LogText(XlatorText(t));
+        }
+        char shown[kDataTextBytes];
+        AddinFar far = DataFar() + kDataNote;
+        uint32_t m = TextToInternal(reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint32_t>(name.size()),
+                                    far, DataBytes() + kDataNote, sizeof shown - 1);
+        std::memcpy(shown, DataBytes() + kDataNote, m);
+        shown[m] = 0;
+        std::string line = PathCodeText(code);
+        if (!line.empty()) line += ' ';
+        LogLine((line + shown).c_str());
+    }
+    if (headed) {
+        for (uint16_t t = kTextOtherFilesTail; t <= kTextOtherFilesTail + 4; ++t) LogText(XlatorText(t));
+    }
+}
+
+// The token layout of bundles is the run's alone.
+void FormulasEnd() { TokenBundleSet(false); }
 
 void FormulasSheet(uint16_t hostSheet) {
     F().reader.sheet = hostSheet;

@@ -198,6 +198,12 @@ void LogLine(const char* line) {
     Line(line);
 }
 
+void LogText(const char* line) {
+    if (L().handle == kNoLog) return;
+    Write("  ");
+    Line(line);
+}
+
 uint32_t LogItemCount() { return L().items; }
 
 const char* LogPath() { return L().path; }

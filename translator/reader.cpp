@@ -46,6 +46,7 @@ struct SheetEntry {
     uint16_t hostOffset;
     uint16_t hostCount;       // 0, 1 or 2
     uint16_t hidden;
+    uint32_t bundleAt;        // of its BUNDLEHEADER, which its INDEX counts from
 };
 
 // The horizontal alignment of each cell format, by its number: a label's
@@ -59,11 +60,45 @@ struct ReadState {
     XlatorGrowArray entries;
     uint16_t hostSheets = 0;
     bool hiddenSheets = false;
+    // The other program's scroll bars (1), status bar (2) and formula bar
+    // (4) as its workspace left them, 0 off; shown again when the program
+    // asks for the formats.
+    uint16_t viewSwitches[5] = {2, 1, 1, 1, 1};
 };
 
 ReadState& W() {
     static ReadState w;
     return w;
+}
+
+constexpr uint16_t kItemWorkspaceText = 3121;
+
+// The workspace records of versions 2 to 4 the program has a like of: the
+// display switches, kept for later; a workspace text is a loss of the log.
+// False for any other record.
+bool WorkspaceRecord(const Record& r) {
+    Body b{r.body, r.length};
+    if (R().version > 4) return false;
+    switch (r.kind) {
+    case 0x46: // the scroll bars
+    case 0x48: // the status bar
+    case 0x47: // the formula bar
+        if (b.Has(0, 2)) W().viewSwitches[r.kind == 0x46 ? 1 : r.kind == 0x48 ? 2 : 4] = b.U16(0);
+        return true;
+    case 0xA3: {
+        uint32_t n = b.U8(2);
+        if (R().version != 4 || !b.Has(3, n) || b.U8(0) != 0) return true;
+        char text[300];
+        AddinFar far = DataFar() + kDataNote;
+        uint32_t m = TextToInternal(r.body + 3, n, far, DataBytes() + kDataNote, sizeof text - 1);
+        std::memcpy(text, DataBytes() + kDataNote, m);
+        text[m] = 0;
+        LogItem(kItemWorkspaceText, text);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // Reads the BOF at the reader's position and answers its kind.
@@ -333,6 +368,29 @@ char LabelPrefix(const Body& b) {
     }
 }
 
+// The sheet's default label prefix from the alignment of cell format 15,
+// the look of cells without a format of their own: labels typed later
+// align as the file's do.
+Err DefaultPrefix(const SheetRead& s) {
+    constexpr uint16_t kDefaultXf = 15;
+    constexpr uint16_t kPrefixSet = 1180;
+    if (W().formats <= kDefaultXf) return kOk;
+    char prefix = '\'';
+    switch (W().align[kDefaultXf]) {
+    case 2: case 6: prefix = '^'; break;
+    case 3: prefix = '"'; break;
+    // A filled default fills as the program's own fill prefix does ("|"
+    // would make every label typed there one that is never printed).
+    case 4: prefix = '\\'; break;
+    default: return kOk;
+    }
+    for (uint16_t h = 0; h < s.count; ++h) {
+        if (Err e = static_cast<Err>(Host(kPrefixSet, {static_cast<uint16_t>(s.base + h), static_cast<uint16_t>(prefix)})))
+            return e;
+    }
+    return kOk;
+}
+
 // A comment of a cell: a range name on the cell (the translator's prefix
 // and a running number) whose note is the comment's text. The records
 // that continue a long comment add nothing of their own.
@@ -547,7 +605,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         FormulasExternSheet(r.body, r.length);
         return kOk;
     case 0x23:   // EXTERNNAME
-        if (R().version == 3 || R().version == 4) FormulasExternName(r.body, r.length);
+        FormulasExternName(r.body, r.length);
         return kOk;
     case 0x1C:   // NOTE: a continuation (row 0xFFFF) makes no name
         if (!b.Has(0, 6) || b.U16(0) == 0xFFFF) return kOk;
@@ -611,6 +669,7 @@ Err SheetRecord(SheetRead& s, const Record& r) {
         return NativeLabel(s.stringCell, r.body + textAt, length, '\'');
     }
     default:
+        WorkspaceRecord(r);
         return kOk;
     }
 }
@@ -647,6 +706,8 @@ Err ReadSheetBody(uint16_t base, uint16_t count) {
         if (r.kind == kEof) {
             if ((result = CellAttributesEnd())) break;
             if ((result = SettingsSheetEnd())) break;
+            if ((result = DefaultPrefix(s))) break;
+            FormulasSheetEnd();
             if (s.recalcSeen) {
                 uint8_t body[6];
                 AbiPutU16(body, s.automatic);
@@ -840,6 +901,10 @@ Err GlobalsOfVersion5() {
             FormulasExternSheet(r.body, r.length);
             continue;
         }
+        if (r.kind == 0x23) {
+            FormulasExternName(r.body, r.length);
+            continue;
+        }
         if (r.kind == kBoundSheet) {
             uint32_t length = b.U8(6);
             if (!b.Has(7, length)) continue;   // too short: passed over
@@ -869,6 +934,7 @@ Err BundleLocate() {
         // BUNDLEHEADER has opened yet.
         if (r.kind == kIndex) return kErrDamaged;
         if (r.kind == kEof) return kErrDamaged;
+        WorkspaceRecord(r);
     }
     for (;;) {
         uint16_t number = 0;
@@ -885,6 +951,7 @@ Err BundleLocate() {
         if (!b.Has(5, nameLength)) return kErrDamaged;
         uint32_t sheetAt = RecordTell();
         if (Err e = EntryAdd(r.body + 5, nameLength, sheetAt, 0)) return e;
+        EntryAt(static_cast<uint16_t>(W().entries.count - 1))->bundleAt = at;
         if (Err e = EntryMeasure(EntryAt(static_cast<uint16_t>(W().entries.count - 1)))) return e;
         uint64_t next = static_cast<uint64_t>(at) + 4 + length + distance;
         if (distance == 0 || next >= StreamSize()) return kOk;
@@ -992,6 +1059,27 @@ uint16_t HostSheetOf(void*, uint16_t foreign) {
     return entry ? entry->hostOffset : foreign;
 }
 
+void ViewSwitchesApply() {
+    uint16_t* on = W().viewSwitches;
+    if (on[1] == 0) Host(1124, {0});
+    if (on[2] == 0) Host(1123, {0, 0});
+    if (on[4] == 0) Host(1126, {0, 1});
+    for (int i = 0; i < 5; ++i) on[i] = 1;
+}
+
+bool XlatorSheetPlace(uint16_t hostSheet, uint32_t* bof, uint32_t* base, uint16_t* firstHost) {
+    for (uint16_t i = 0; i < W().entries.count; ++i) {
+        const SheetEntry* entry = EntryAt(i);
+        if (entry->hostCount == 0 || hostSheet < entry->hostOffset || hostSheet >= entry->hostOffset + entry->hostCount)
+            continue;
+        *bof = entry->offset;
+        *base = entry->bundleAt;
+        *firstHost = entry->hostOffset;
+        return true;
+    }
+    return false;
+}
+
 bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet) {
     for (uint16_t i = 0; i < W().entries.count; ++i) {
         const SheetEntry* entry = EntryAt(i);
@@ -1011,6 +1099,7 @@ Err XlatorReadWorkbook() {
     SettingsBegin();
     NamesReadBegin();
     W().date1904 = false;
+    for (uint16_t& on : W().viewSwitches) on = 1;
     // The sheet list of an earlier run lived in that run's pool.
     W().entries = XlatorGrowArray{};
     FormulasBegin(R().version, HostSheetOf, nullptr);
@@ -1024,6 +1113,7 @@ Err XlatorReadWorkbook() {
     }
     if (!e) e = NativeEmit(0x01, nullptr, 0);
     NativeEnd();
+    FormulasEnd();
     return e;
 }
 

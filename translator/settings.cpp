@@ -592,6 +592,7 @@ Err SettingsApplyKept() {
     if (Err e = WindowApply()) return e;
     if (Err e = AreasApply(k.printArea, false)) return e;
     if (Err e = AreasApply(k.titles, true)) return e;
+    ViewSwitchesApply();
     return kOk;
 }
 

@@ -222,6 +222,7 @@ namespace xl {
 // sheet starts on; FORMULA, ARRAY, TABLE and TABLE2 records by kind.
 using FormulaSheetMap = uint16_t (*)(void* user, uint16_t foreignSheet);
 void FormulasBegin(uint16_t version, FormulaSheetMap map, void* user);
+void FormulasEnd();
 void FormulasSheet(uint16_t hostSheet);
 void FormulasNamesClear();
 Err FormulasName(const uint8_t* body, uint32_t length);
@@ -236,8 +237,16 @@ void FormulasExternName(const uint8_t* body, uint32_t length);
 // The first host sheet of the workbook's sheet of that name (in the
 // Windows set, compared exactly); false when the workbook has none.
 bool XlatorSheetNamed(const std::string& name, uint16_t* hostSheet);
+// Where the workbook's sheet on a host sheet lies: the offset of its BOF,
+// the base its INDEX positions count from, its first host sheet; false
+// when no sheet of the workbook is there.
+bool XlatorSheetPlace(uint16_t hostSheet, uint32_t* bof, uint32_t* base, uint16_t* firstHost);
 // A line of the log as it is; counts as an item.
 void LogLine(const char* line);
+// A line of the log that is no item of its own (a heading or a note).
+void LogText(const char* line);
+// After each sheet: the other files its formulas could read, in the log.
+void FormulasSheetEnd();
 }  // namespace xl
 
 namespace xl {
@@ -291,6 +300,8 @@ void SettingsName(const uint8_t* body, uint32_t length);
 uint16_t HostSheetOf(void*, uint16_t foreign);
 // What waits for the program's call for the formats after the read.
 Err SettingsApplyKept();
+// The display switches of the workspace that were off: off here too.
+void ViewSwitchesApply();
 // ---- Names -------------------------------------------------------------------------
 void NamesReadBegin();
 void NamesReadSheetStart();

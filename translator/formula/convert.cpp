@@ -191,13 +191,18 @@ struct Call {
             const uint32_t a = static_cast<uint32_t>(b[2] | (b[3] << 8) | (b[4] << 16) | (b[5] << 24));
             const uint16_t sheet = (a >> 16) & 0xFF;
             const uint16_t column = a >> 24;
-            if (sheet < tr->rd.sheet) return c;
-            const uint32_t row = (sheet - tr->rd.sheet) * 8192u + (a & 0xFFFF);
             FormulaCellValue v;
             const FormulaReaderHooks* h = tr->rd.hooks;
-            if (row >= kForeignRows || !h || !h->cellValue ||
-                !h->cellValue(tr->rd.user, static_cast<uint16_t>(row), column, &v))
-                return c;
+            if (h && h->sheetCellValue) {
+                // Any sheet of the workbook, through that sheet's records.
+                if (!h->sheetCellValue(tr->rd.user, sheet, static_cast<uint16_t>(a & 0xFFFF), column, &v)) return c;
+            } else {
+                if (sheet < tr->rd.sheet) return c;
+                const uint32_t row = (sheet - tr->rd.sheet) * 8192u + (a & 0xFFFF);
+                if (row >= kForeignRows || !h || !h->cellValue ||
+                    !h->cellValue(tr->rd.user, static_cast<uint16_t>(row), column, &v))
+                    return c;
+            }
             c.fromCell = true;
             c.kind = v.kind == kValueBool ? kValueNumber : v.kind;
             c.number = v.number;

@@ -97,6 +97,9 @@ struct FormulaReaderHooks {
     // The value of the cell's own record in the file (foreign row and
     // column on the current sheet); false when the cell has no record.
     bool (*cellValue)(void* user, uint16_t row, uint16_t column, FormulaCellValue* out) = nullptr;
+    // The same for a cell of any sheet of the workbook, by its native
+    // sheet and row.
+    bool (*sheetCellValue)(void* user, uint16_t sheet, uint16_t row, uint16_t column, FormulaCellValue* out) = nullptr;
     // The text of the STRING record that follows the FORMULA; false when
     // the next record is not one.
     bool (*stringResult)(void* user, std::string* text) = nullptr;

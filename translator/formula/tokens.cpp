@@ -5,6 +5,7 @@
 namespace {
 
 uint8_t gVersion = 4;
+bool gBundle = false;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void PutU16(uint8_t* p, uint16_t v) {
@@ -14,6 +15,9 @@ void PutU16(uint8_t* p, uint16_t v) {
 
 // Version index: 0 for 2, 1 for 3, 2 for 4, 3 for 5.
 int VersionIndex() { return gVersion <= 2 ? 0 : gVersion >= 5 ? 3 : gVersion - 2; }
+// The layout of the 3-D tokens: version 5's, or in a version-4 bundle the
+// same.
+bool ThreeD() { return gVersion >= 5 || (gVersion == 4 && gBundle); }
 
 // Fixed operand sizes by version; -1 a code without a token, -2 sized from
 // the object (strings, sub-expressions).
@@ -39,8 +43,8 @@ int FixedSize(uint8_t code) {
         return -2;
     case kTokFuncCommand: return v <= 1 ? 2 : 0;
     case kTokNameX: return v == 3 ? 24 : 0;
-    case kTokRef3d: case kTokRefErr3d: return v == 3 ? 17 : 0;
-    case kTokArea3d: case kTokAreaErr3d: return v == 3 ? 20 : 0;
+    case kTokRef3d: case kTokRefErr3d: return ThreeD() ? 17 : 0;
+    case kTokArea3d: case kTokAreaErr3d: return ThreeD() ? 20 : 0;
     default: return -1;
     }
 }
@@ -73,6 +77,7 @@ uint16_t RowWord(TokenCorner* c) {
 }  // namespace
 
 void TokenVersionSet(uint8_t version) { gVersion = version; }
+void TokenBundleSet(bool bundle) { gBundle = bundle; }
 uint8_t TokenVersion() { return gVersion; }
 
 void InitTokenByCode(uint8_t code, FormulaToken* t) {

@@ -125,6 +125,12 @@ struct TokenStream {
 // The process-wide version word (2..5) that selects operand layouts.
 void TokenVersionSet(uint8_t version);
 uint8_t TokenVersion();
+// Whether the version-4 stream is a workbook bundle. Bundles written here
+// carry references to their other sheets as 3-D tokens of the version
+// that brought them in (the only form the other programs read in a
+// bundle), so in a bundle those tokens take that layout; plain version-4
+// files have none.
+void TokenBundleSet(bool bundle);
 
 // Dispatch by folded code.
 void InitTokenByCode(uint8_t code, FormulaToken* t);

@@ -137,4 +137,13 @@ inline Records Workbook5(const Records& globals, const std::vector<Sheet>& sheet
     return out;
 }
 
+// A version-4 bundle: its BOF, then each sheet behind a BUNDLEHEADER that
+// gives its name and the distance to the next one, then the bundle's EOF.
+inline Records Bundle4(const Records& globals, const std::vector<Sheet>& sheets) {
+    Records out = Bof(4, 0x0100) + globals;
+    for (const Sheet& s : sheets)
+        out += Rec(0x008F, Body().U32(static_cast<uint32_t>(s.records.size())).Text8(s.name)) + s.records;
+    return out + Eof();
+}
+
 }  // namespace biff

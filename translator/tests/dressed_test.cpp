@@ -18,6 +18,10 @@
 #include "model/attrs/fonttable.h"
 #include "model/attrs/layer.h"
 #include "display/layer/layerlink.h"
+#include "model/recalc/recalc.h"
+#include "model/numbers/intl.h"
+#include "frame/statusbar/statusbar.h"
+#include "platform/screen/testapi.h"
 #include "translator/tests/biff_builder.h"
 
 namespace {
@@ -701,17 +705,20 @@ TEST_F(DressedWorkbook, DrawnObjectsTheProgramCannotHoldAreLogged) {
 TEST_F(DressedWorkbook, OtherFilesTheFormulasReadAreNamedInTheLog) {
     auto externSheet = [](const std::string& text) { return Rec(0x0017, Body().Text8(text)); };
     Records globals = biff::Font(5) + PlainXfs(5) + Rec(0x0016, Body().U16(3)) +
-                      externSheet(std::string("\x01" "C\x03" "DATA\x03[PRIS.XLS]Ark1", 22)) +
-                      externSheet(std::string("\x01" "C\x03" "DATA\x03[PRIS.XLS]Ark2", 22)) + externSheet("\x02");
+                      externSheet(std::string("\x01\x01" "C\x03" "DATA\x03[PRIS.XLS]Ark1", 23)) +
+                      externSheet(std::string("\x01\x01" "C\x03" "DATA\x03[PRIS.XLS]Ark2", 23)) + externSheet("\x02");
     Records file = biff::Workbook5(globals, {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) +
                                                          biff::Number(5, 0, 0, 1) + biff::Eof()}});
     FileId n = Open("LINKS.XLS", file);
     ASSERT_GE(n, 0);
     std::ifstream in(root / "LINKS.LOG", std::ios::binary);
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = log.find("Formler viser til filen C:\\DATA\\PRIS.XLS:");
-    EXPECT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find("PRIS.XLS", at + 45), std::string::npos) << "once a file";
+    size_t at = log.find("Eksterne filer.");
+    ASSERT_NE(at, std::string::npos) << log;
+    size_t listed = log.find("  C:\\DATA\\PRIS.XLS\r\n", at);
+    EXPECT_NE(listed, std::string::npos) << log;
+    EXPECT_EQ(log.find("PRIS.XLS", listed + 20), std::string::npos) << "once a file" << log;
+    EXPECT_NE(log.find("listen over eksterne filer.", at), std::string::npos) << log;
 }
 
 // A formula that reads a name of another file keeps the value the other
@@ -777,6 +784,313 @@ TEST_F(DressedWorkbook, ArrayCellsFindTheirValuesThroughTheIndexOrWithoutIt) {
         EXPECT_NE(got.at("0:1:0").find("=4"), std::string::npos) << got.at("0:1:0");
         EXPECT_NE(got.at("0:1:1").find("=6"), std::string::npos) << got.at("0:1:1");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A formula of sheet "Salg" that reads cell A1 of the bundle's second
+// sheet, "Satser", twice over: a 3-D token of the sheet alone, as bundles
+// saved here carry it.
+biff::Records SheetReferenceFormula(int version, double cached) {
+    Records tokens = Body().U8(0x3A).U16(0xFFFF).Raw(Records(8, 0)).U16(1).U16(1).U16(0).U8(0).U8(0x1E).U16(2).U8(0x05).b;
+    Body b;
+    b.U16(0).U16(0).U16(15).F64(cached).U16(0);
+    if (version == 5) b.U32(0);
+    return Rec(version == 5 ? 0x0006 : 0x0406, b.U16(static_cast<unsigned>(tokens.size())).Raw(tokens));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DressedWorkbook, AReferenceToAnotherSheetOfABundleStaysAFormula) {
+    Records externs = Rec(0x0016, Body().U16(1)) + Rec(0x0017, Body().Text8("\x03Satser"));
+    Records salg = biff::Bof(4, 0x10) + biff::Dimensions(4, 1, 1) + externs + SheetReferenceFormula(4, 42) + biff::Eof();
+    Records satser = biff::Bof(4, 0x10) + biff::Dimensions(4, 1, 1) + biff::Number(4, 0, 0, 21) + biff::Eof();
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId n = Open("BUNDLE.XLW", biff::Bundle4(biff::Font(4), {{"Salg", salg}, {"Satser", satser}}));
+    ASSERT_GE(n, 0);
+    auto cells = wstest::Cells(n);
+    EXPECT_EQ(cells.at("0:0:0"), "F+$Satser:$A$1*2=42");
+    EXPECT_EQ(cells.at("1:0:0"), "N21");
+}
+
+// A workbook saved here as a bundle opens here again with its formulas:
+// references to the other sheets were read back as their values.
+TEST_F(DressedWorkbook, ABundleSavedHereReopensWithItsReferencesToOtherSheets) {
+    Records salg = biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) + SheetReferenceFormula(5, 42) + biff::Eof();
+    Records satser = biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) + biff::Number(5, 0, 0, 21) + biff::Eof();
+    Records globals = biff::Font(5) + PlainXfs(5);
+    ASSERT_EQ(WorksheetEraseAll(), 0);
+    FileId n = Open("KILDE.XLS", biff::Workbook5(globals, {{"Salg", salg}, {"Satser", satser}}));
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(wstest::Cells(n).at("0:0:0"), "F+$Satser:$A$1*2=42");
+    FileId back = SaveAndReopen("D:\\KOPI.XLW");
+    ASSERT_GE(back, 0);
+    auto cells = wstest::Cells(back);
+    EXPECT_EQ(cells.at("0:0:0"), "F+$Satser:$A$1*2=42");
+    EXPECT_EQ(cells.at("1:0:0"), "N21");
+    // Still a formula: a new value on the other sheet reaches it.
+    wstest::Enter(AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(back) + 1)), "5");
+    RecalcIfNeeded(true);
+    EXPECT_EQ(wstest::Cells(back).at("0:0:0"), "F+$Satser:$A$1*2=10");
+}
+
+}  // namespace
+
+namespace {
+
+// A cell format of another font (its index in the FONT records, which
+// skip number 4 from version 5 on).
+Records WithFont(Records xf, unsigned font) {
+    xf[4] = static_cast<uint8_t>(font);
+    return xf;
+}
+
+// Rows and columns without cell records show the file's default look as
+// far as the program holds one: the font of cell format 15 is the file's
+// default font, and its alignment the sheet's default label prefix, so
+// that labels typed later line up as the file's do. Cells of a format of
+// their own keep theirs.
+TEST_F(DressedWorkbook, CellsWithoutRecordsShowTheFilesDefaultLook) {
+    struct Case {
+        const char* what;
+        int version;
+        uint8_t align;     // of cell format 15
+        char prefix;       // the sheet's default label prefix
+    };
+    const Case cases[] = {
+        {"centred, version 5", 5, 2, '^'},
+        {"right-aligned, version 4", 4, 3, '"'},
+        {"filled, version 3", 3, 4, '\\'},
+        {"general, version 5", 5, 0, '\''},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Records formats = biff::Font(c.version, "Times New Roman", 240) + biff::Font(c.version, "Arial", 200);
+        for (int i = 0; i < 15; ++i) formats += CellXf(c.version, Look{}, Kin{0, true});
+        formats += CellXf(c.version, Aligned(c.align));
+        formats += WithFont(CellXf(c.version, Aligned(1)), 1);
+        Records cells = biff::Label(c.version, 0, 0, "Eget", 16) + biff::Number(c.version, 1, 1, 5, 15);
+        Records sheet = biff::Bof(c.version, 0x10) + (c.version == 5 ? Records{} : formats) +
+                        biff::Dimensions(c.version, 2, 2) + cells + biff::Eof();
+        Records file = c.version == 5 ? biff::Workbook5(formats, {{"Ark", sheet}}) : sheet;
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("STANDARD.XLS", file);
+        ASSERT_GE(n, 0);
+        int s = FileFirstSheet(n);
+        uint8_t record[14];
+        FmtFontDesc font;
+        StyleAt(n, 5, 20, record, &font);
+        EXPECT_STREQ(font.face, "Times New Roman") << "a cell without a record";
+        EXPECT_EQ(font.size, 12);
+        StyleAt(n, 0, 0, record, &font);
+        EXPECT_STREQ(font.face, "Arial") << "a cell of a font of its own";
+        EXPECT_EQ(font.size, 10);
+        EXPECT_EQ(SheetLabelPrefix(s), c.prefix);
+        wstest::Enter(AddrMake(3, 4, static_cast<uint32_t>(s)), "Ny");
+        EXPECT_EQ(wstest::Cells(n).at("0:3:4"), std::string("L") + c.prefix + "Ny");
+        if (c.prefix == '^') {
+            // A look at it: the typed label centred in the file's font.
+            wstest::Enter(AddrMake(3, 6, static_cast<uint32_t>(s)), "1234");
+            wstest::Settle();
+            EXPECT_TRUE(HeadlessWritePng((::testing::TempDir() + "default_look.png").c_str()));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// External names are read in the form of their version, so that a formula
+// naming one finds its definition (version 5's were not read at all, and
+// such a workbook was refused as damaged): a name without a definition
+// first, then one of cell A1 of the sheet itself, which a formula in B1
+// names.
+TEST_F(DressedWorkbook, ExternalNamesAreReadInTheFormOfTheirVersion) {
+    const Records reference = Body().U8(0x24).U16(0).U8(0).b;
+    struct Case {
+        const char* what;
+        int version;
+        Records undefined, defined, tokens;
+    };
+    const Case cases[] = {
+        {"version 2: no options, an empty definition", 2,
+         Rec(0x0023, Body().Text8("Tom").U16(0)),
+         Rec(0x0023, Body().Text8("Forste").U16(static_cast<unsigned>(reference.size())).Raw(reference)),
+         Body().U8(0x1A).Raw(Records(4, 0)).U16(1).U8(0).U8(0x23).U16(2).Raw(Records(5, 0)).U8(0x1B).Raw(Records(3, 0)).b},
+        {"version 3: option bit 1, no definition part", 3,
+         Rec(0x0223, Body().U16(0x0002).Text8("Lenke")),
+         Rec(0x0223, Body().U16(0).Text8("Forste").U16(static_cast<unsigned>(reference.size())).Raw(reference)),
+         Body().U8(0x1A).Raw(Records(6, 0)).U16(1).Raw(Records(2, 0)).U8(0x23).U16(2).Raw(Records(8, 0)).U8(0x1B)
+             .Raw(Records(4, 0)).b},
+        {"version 5: cached values (bit 4), then a standard name", 5,
+         Rec(0x0023, Body().U16(0x0010).U32(0).Text8("Verdier").U8(1).F64(3)),
+         Rec(0x0023, Body().U16(0).U32(0).Text8("Forste").U16(static_cast<unsigned>(reference.size())).Raw(reference)),
+         Body().U8(0x39).U16(1).Raw(Records(8, 0)).U16(2).Raw(Records(12, 0)).b},
+        {"version 5: a DDE name (bits 1 and 4), then a standard name", 5,
+         Rec(0x0023, Body().U16(0x0012).U32(0).Text8("Emne")),
+         Rec(0x0023, Body().U16(0).U32(0).Text8("Forste").U16(static_cast<unsigned>(reference.size())).Raw(reference)),
+         Body().U8(0x39).U16(1).Raw(Records(8, 0)).U16(2).Raw(Records(12, 0)).b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Body f;
+        f.U16(0).U16(1);
+        if (c.version == 2) {
+            f.U8(0).U8(0).U8(0).F64(7).U8(0).U8(static_cast<unsigned>(c.tokens.size()));
+        } else {
+            f.U16(15).F64(7).U16(0);
+            if (c.version == 5) f.U32(0);
+            f.U16(static_cast<unsigned>(c.tokens.size()));
+        }
+        Records formula = Rec(c.version == 2 ? 0x0006 : c.version == 5 ? 0x0006 : 0x0206, f.Raw(c.tokens));
+        Records externs = Rec(0x0016, Body().U16(1)) + Rec(0x0017, Body().Text8("\x02")) + c.undefined + c.defined;
+        Records cells = biff::Number(c.version, 0, 0, 7) + formula;
+        Records file;
+        if (c.version == 5) {
+            file = biff::Workbook5(biff::Font(5) + PlainXfs(5) + externs,
+                                   {{"Ark", biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 2) + cells + biff::Eof()}});
+        } else {
+            file = biff::Bof(c.version, 0x10) + biff::Dimensions(c.version, 1, 2) + externs + cells + biff::Eof();
+        }
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("EKSTERN.XLS", file);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(wstest::Cells(n).at("0:1:0"), "F+$A$1=7");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A formula whose conversion needs the value of a cell on another sheet
+// (the field of a database function counts from 1 there and from 0 here)
+// finds that cell through that sheet's own INDEX, or by reading that
+// sheet when its INDEX cannot be trusted or it has none, in a workbook
+// and in a bundle.
+TEST_F(DressedWorkbook, AFormulaFindsAValueOnAnotherSheetThroughThatSheetsIndex) {
+    enum Index { kTrusted, kPointingAmiss, kNone };
+    struct Case {
+        const char* what;
+        int version;
+        Index index;
+    };
+    const Case cases[] = {
+        {"version 5, its INDEX and DBCELL", 5, kTrusted},
+        {"version 5, an INDEX pointing amiss", 5, kPointingAmiss},
+        {"version 5, no INDEX", 5, kNone},
+        {"a bundle, its INDEX counting from its BUNDLEHEADER", 4, kTrusted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int v = c.version;
+        Records tokens = Body().U8(0x25).U16(0).U16(2).U8(0).U8(1).U8(0x3A).U16(0xFFFF).Raw(Records(8, 0)).U16(1).U16(1)
+                             .U16(0).U8(0).U8(0x25).U16(0).U16(1).U8(3).U8(3).U8(0x22).U8(3).U16(41).b;
+        Body f;
+        f.U16(0).U16(5).U16(15).F64(5).U16(0);
+        if (v == 5) f.U32(0);
+        Records formula = Rec(v == 5 ? 0x0006 : 0x0406, f.U16(static_cast<unsigned>(tokens.size())).Raw(tokens));
+        Records ark = biff::Bof(v, 0x10) + biff::Dimensions(v, 3, 6) + biff::Label(v, 0, 0, "Navn") +
+                      biff::Label(v, 0, 1, "Sum") + biff::Label(v, 1, 0, "a") + biff::Number(v, 1, 1, 5) +
+                      biff::Label(v, 2, 0, "b") + biff::Number(v, 2, 1, 6) + biff::Label(v, 0, 3, "Navn") +
+                      biff::Label(v, 1, 3, "a") + formula + biff::Eof();
+        // The other sheet, its positions filled in once its place (and
+        // the base its INDEX counts from) are known.
+        auto felt = [&](uint32_t sheetAt, uint32_t base) {
+            Records head = biff::Bof(v, 0x10);
+            Records dims = biff::Dimensions(v, 1, 1);
+            Records row = Rec(0x0208, Body().U16(0).U16(0).U16(1).U16(255).U16(0).U16(0).U32(0x100));
+            Records number = biff::Number(v, 0, 0, 2);
+            const uint32_t indexSize = 4 + 16;
+            uint32_t rowsAt = sheetAt + static_cast<uint32_t>(head.size()) + (c.index == kNone ? 0 : indexSize) +
+                              static_cast<uint32_t>(dims.size());
+            uint32_t dbcellAt = rowsAt + static_cast<uint32_t>(row.size() + number.size());
+            uint32_t position = c.index == kPointingAmiss ? rowsAt + 3 : v == 5 ? dbcellAt : rowsAt;
+            Records index = Rec(v == 5 ? 0x020B : 0x040B, Body().U32(0).U16(0).U16(1).U32(0).U32(position - base));
+            Records dbcell = v == 5 ? Rec(0x00D7, Body().U32(dbcellAt - rowsAt).U16(0)) : Records{};
+            return head + (c.index == kNone ? Records{} : index) + dims + row + number + dbcell + biff::Eof();
+        };
+        Records file;
+        if (v == 5) {
+            Records globals = biff::Font(5) + PlainXfs(5);
+            Records first = biff::Workbook5(globals, {{"Ark", ark}, {"Felt", felt(0, 0)}});
+            uint32_t at = static_cast<uint32_t>(first.size() - felt(0, 0).size());
+            file = biff::Workbook5(globals, {{"Ark", ark}, {"Felt", felt(at, 0)}});
+        } else {
+            Records first = biff::Bundle4(biff::Font(4), {{"Ark", ark}, {"Felt", felt(0, 0)}});
+            uint32_t at = static_cast<uint32_t>(first.size() - 4 - felt(0, 0).size());
+            uint32_t header = at - static_cast<uint32_t>(Rec(0x008F, Body().U32(0).Text8("Felt")).size());
+            file = biff::Bundle4(biff::Font(4), {{"Ark", ark}, {"Felt", felt(at, header)}});
+        }
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        Write("FELT.XLS", file);
+        FileId n = -1;
+        ASSERT_EQ(DocOpenFile("D:\\FELT.XLS", nullptr, &n), 0);
+        auto cells = wstest::Cells(n);
+        ASSERT_EQ(cells.count("0:5:0"), 1u);
+        EXPECT_NE(cells.at("0:5:0").find("$Felt:$A$1-1"), std::string::npos) << cells.at("0:5:0");
+        EXPECT_FALSE(std::filesystem::exists(root / "FELT.LOG")) << "no argument without its value";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The workspace of a bundle: the display switches it left off are off
+// here too once the workbook is open, those on stay as they are; its text
+// record is a loss the log names.
+TEST_F(DressedWorkbook, ABundlesWorkspaceSwitchesTheDisplayAndItsTextIsLogged) {
+    StatusBarShow(true, false);
+    ASSERT_TRUE(StatusBarIsOn());
+    Records workspace = biff::Font(4) + Rec(0x0046, Body().U16(1)) + Rec(0x0048, Body().U16(0)) +
+                        Rec(0x00A3, Body().U8(0).U8(0).Text8("Budsjett"));
+    Records sheet = biff::Bof(4, 0x10) + biff::Dimensions(4, 1, 1) + biff::Number(4, 0, 0, 1) + biff::Eof();
+    FileId n = Open("ROM.XLW", biff::Bundle4(workspace, {{"Ark", sheet}}));
+    ASSERT_GE(n, 0);
+    EXPECT_FALSE(StatusBarIsOn()) << "the status bar was off";
+    EXPECT_EQ(wstest::Cells(n).at("0:0:0"), "N1");
+    std::ifstream in(root / "ROM.LOG", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("tekst Budsjett er ikke lest inn."), std::string::npos) << log;
+    StatusBarShow(true, false);
+}
+
+}  // namespace
+
+namespace {
+
+// A date format of the form the country settings show the program's own
+// international dates in arrives as that international date, whichever
+// order of day, month and year the settings put them in; one with the
+// month's name stays the day-month-year date.
+TEST_F(DressedWorkbook, DatesInTheFormOfTheCountrySettingsAreTheProgramsInternationalDates) {
+    struct Case {
+        int form;            // the country settings' date form
+        const char* format;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {0, "mm/dd/yy", 0x79}, {1, "dd/mm/yy", 0x79}, {2, "dd.mm.yy", 0x79}, {3, "yy-mm-dd", 0x79},
+        {1, "dd/mm", 0x7A},    {2, "dd.mm", 0x7A},    {1, "dd-mmm-yy", 0x72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(IntlDateFormSet(c.form), 0);
+        Records globals = biff::Font(5) + Rec(0x041E, Body().U16(164).Text8(c.format)) + PlainXfs(5) +
+                          CellXf(5, Look{}, Kin{0, false, 0x3F, 164});
+        Records sheet = biff::Bof(5, 0x10) + biff::Dimensions(5, 1, 1) + biff::Number(5, 0, 0, 34334, 16) + biff::Eof();
+        ASSERT_EQ(WorksheetEraseAll(), 0);
+        FileId n = Open("DATO.XLS", biff::Workbook5(globals, {{"Ark", sheet}}));
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(CellAttrRawGet(AddrMake(0, 0, FileFirstSheet(n))) & kAttrFormatMask, c.code);
+    }
+    IntlDateFormSet(0);
 }
 
 }  // namespace

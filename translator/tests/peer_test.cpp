@@ -236,6 +236,11 @@ TEST_F(PeerWorkbook, FormatsLookAndWindowArrive) {
     ColumnLayout v;
     ASSERT_TRUE(ColumnLayoutOf(0, sheet, &v));
     EXPECT_EQ(v.widths[2], 2 * v.widths[0]) << "column C twice as wide";
+    // Cells without records of their own show the file's default font:
+    // the writer's own default.
+    style(3, s, &font);
+    EXPECT_STREQ(font.face, "Sans") << "an empty cell";
+    EXPECT_EQ(font.size, 10);
     EXPECT_FALSE(Exists("PEER.LOG")) << Text(root / "PEER.LOG");
     EXPECT_EQ(record->view->zoom, 75) << "drawn at that zoom";
     // A look at the opened workbook in its window, the cell pointer off

@@ -305,10 +305,11 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
         if (cell == "0:0:5") {
             EXPECT_EQ(back[cell], "L'" + std::string(255, 'x')) << "cut to 255 characters";
         } else if (crossSheet.count(cell) && back[cell] != value) {
-            // A reader that does not take the 3-D tokens of a version-4
-            // file keeps the value, and its log names the cell.
-            EXPECT_EQ(back[cell], "N" + value.substr(value.rfind('=') + 1));
-            EXPECT_NE(readLog.find(crossSheet.at(cell) + " "), std::string::npos) << readLog;
+            // A 3-D range comes back as the writer puts it, one argument
+            // per sheet: a formula of the same value.
+            EXPECT_EQ(back[cell].substr(0, 5), "F@SUM") << back[cell];
+            EXPECT_EQ(back[cell].substr(back[cell].rfind('=')), value.substr(value.rfind('='))) << back[cell];
+            EXPECT_EQ(readLog.find(crossSheet.at(cell) + " "), std::string::npos) << readLog;
         } else {
             EXPECT_EQ(back[cell], value);
         }
