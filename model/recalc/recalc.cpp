@@ -446,6 +446,11 @@ struct AffectedScratch {
     std::vector<FarAddr> seen;
     std::vector<FarAddr> finished;
     std::vector<FarAddr> seeds;
+    // The seeds of the last search given up, and the index it searched: the
+    // same change made again (a value typed over and over at the start of a
+    // long chain) reaches as far again, and goes to the walk at once.
+    std::vector<FarAddr> gaveUp;
+    uint64_t gaveUpIndex = 0;
 };
 
 AffectedScratch& Scratch() {
@@ -542,8 +547,14 @@ bool RecalcAffectedPass() {
     // Changed range nodes and changed cells inside ranges.
     for (FarAddr r : ranged)
         if (r && RefsChanged(Rec(r))) x.seeds.push_back(r);
+    if (!x.gaveUp.empty() && x.gaveUpIndex == ReadersIndexGeneration() && x.gaveUp == x.seeds) return false;
     // Giving up costs a fraction of the walk that follows.
-    if (!AffectedOrder(64 + static_cast<size_t>(st.count) / 256)) return false;
+    if (!AffectedOrder(64 + static_cast<size_t>(st.count) / 256)) {
+        x.gaveUp = x.seeds;
+        x.gaveUpIndex = ReadersIndexGeneration();
+        return false;
+    }
+    x.gaveUp.clear();
 
     for (size_t i = x.finished.size(); i-- > 0;) {
         FarAddr f = x.finished[i];
