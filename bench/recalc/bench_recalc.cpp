@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +56,14 @@ void StoreSimpleFormula(CellAddr at, CellAddr ref, bool increment = false) {
     size_t len = lens[k];
     CodePutU32(code[k] + 1, AddrWithRelFlags(ref, 7));  // the cell operand comes first
     FormulaCellStore(at, code[k], len, 0);
+}
+
+// Milliseconds of processor time this thread has used: on a busy machine
+// the bounds measured beside a benchmark compare with its CPU column.
+double ThreadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 constexpr int kPairs = 128;
@@ -128,16 +137,20 @@ void BM_Chain100k(benchmark::State& state) {
     // start, medians of five: with every value as it was, and after a
     // change at the start (every value changes, as with the one change).
     for (bool change : {false, true}) {
-        std::vector<double> full;
+        std::vector<double> full, cpu;
         for (int k = 0; k < 5; ++k) {
             if (change) CellStoreNumberValue(cell(0), 100 + k);
             auto t0 = std::chrono::steady_clock::now();
+            double c0 = ThreadCpuMs();
             FormulaMarkAllDirty();
             RecalcIfNeeded(true);
+            cpu.push_back(ThreadCpuMs() - c0);
             full.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         std::sort(full.begin(), full.end());
+        std::sort(cpu.begin(), cpu.end());
         state.counters[change ? "full_changed_ms" : "full_same_ms"] = full[2];
+        state.counters[change ? "full_changed_cpu_ms" : "full_same_cpu_ms"] = cpu[2];
     }
     uint64_t evals = 0;
     int v = 1;
@@ -204,8 +217,10 @@ void BM_OneChange(benchmark::State& state) {
     // The first small change after the order was built builds the readers
     // index; its time and size are reported apart.
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = ThreadCpuMs();
     CellStoreNumberValue(AddrMake(64, 4000, 0), -1);
     RecalcIfNeeded(false);
+    state.counters["first_change_cpu_ms"] = ThreadCpuMs() - c0;
     double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.counters["first_change_ms"] = firstMs;
     state.counters["index_bytes_per_formula"] =

@@ -17,6 +17,7 @@ struct ReadersIndex {
     std::vector<uint32_t> starts;   // keys.size() + 1 offsets into readers
     std::vector<FarAddr> readers;   // grouped by stretch
     std::vector<FarAddr> ranged;
+    uint64_t generation = 0;
 };
 
 ReadersIndex& X() {
@@ -97,11 +98,13 @@ void ReadersIndexBuild(FarAddr head, size_t formulas) {
     x.starts.shrink_to_fit();
     x.ranged.shrink_to_fit();
     x.ready = true;
+    ++x.generation;
 }
 
 void ReadersIndexRemove(FarAddr rec) {
     ReadersIndex& x = X();
     if (!x.ready) return;
+    ++x.generation;
     bool ranged = false;
     ForEachOperand(Rec(rec), [&](uint8_t op, uint32_t operand) {
         if (op != kOpCell) {
@@ -130,6 +133,8 @@ void ReadersIndexStretch(CellAddr a, const FarAddr** first, size_t* count) {
 }
 
 const std::vector<FarAddr>& ReadersIndexRanged() { return X().ranged; }
+
+uint64_t ReadersIndexGeneration() { return X().generation; }
 
 size_t ReadersIndexBytes() {
     const ReadersIndex& x = X();

@@ -33,6 +33,9 @@ void ReadersIndexStretch(CellAddr a, const FarAddr** first, size_t* count);
 const std::vector<FarAddr>& ReadersIndexRanged();
 // Bytes the index holds.
 size_t ReadersIndexBytes();
+// Changes with every build of the index and every record struck out: what
+// was learnt from the index holds while it stays the same.
+uint64_t ReadersIndexGeneration();
 
 // Whether a formula's code has a cell operand naming a.
 bool FormulaReadsCell(const FormulaRecord* rec, CellAddr a);

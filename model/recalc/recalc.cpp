@@ -107,6 +107,22 @@ struct OrderBuildState {
     DependantTable dependants;
 };
 
+// The chain's records in chain order, beside the chain. A sheet filled row
+// by row lays its records out in the heap in chain order, and the walk's
+// reads stream; when the order rebuild interleaves formulas from all over
+// the heap (readers placed after what they read), every step of the walk
+// waits for the record it has just learnt the address of. The array lets
+// the walk fetch records a few steps ahead. It is only a hint: the walk
+// still follows the records' own links, and drops the array the moment an
+// entry differs from the record it has reached.
+struct WalkOrder {
+    std::vector<FarAddr> records;
+    bool valid = false;
+    // Chain edits since the program started: a walk that saw none while it
+    // ran may keep what it learnt.
+    uint64_t edits = 0;
+};
+
 struct RecalcState {
     bool automatic = true;
     uint8_t order = kRecalcNatural;
@@ -148,6 +164,7 @@ struct RecalcState {
     // each record once and writes only the values that changed.
     bool allDirty = false;
     OrderBuildState build;
+    WalkOrder walk;
 };
 
 constexpr size_t kDirtyListMax = 4096;
@@ -292,6 +309,42 @@ void DirtyUntracked() {
 
 void MaterializeAllDirty();
 
+// The chain's links changed: the walk order no longer matches it.
+void ChainEdited() {
+    WalkOrder& w = St().walk;
+    ++w.edits;
+    if (!w.valid && w.records.empty()) return;
+    w.valid = false;
+    std::vector<FarAddr>().swap(w.records);
+}
+
+// How far ahead the walk fetches records: a few memory latencies' worth of
+// evaluations.
+constexpr size_t kWalkAhead = 16;
+// Below this many formulas the chain stays in the caches anyway.
+constexpr size_t kWalkOrderMin = 4096;
+
+// Whether the step from one record to the next one of the chain reads on
+// in the heap (where the processor fetches ahead unasked).
+inline bool NearStep(FarAddr from, FarAddr to) { return to - from + 256u <= 512u; }
+
+inline void FetchAhead(FarAddr f) {
+    const uint8_t* p = CellFarPtr(f);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + kFormulaRecordBytes + 16);  // a record may span two lines
+}
+
+// Records the chain in the walk order when its steps jump about the heap.
+void WalkOrderLearn(size_t steps, size_t farSteps) {
+    RecalcState& st = St();
+    WalkOrder& w = st.walk;
+    if (steps < kWalkOrderMin || farSteps * 4 < steps) return;
+    w.records.clear();
+    w.records.reserve(static_cast<size_t>(st.count));
+    for (FarAddr f = st.head; f; f = Rec(f)->next) w.records.push_back(f);
+    w.valid = true;
+}
+
 // One walk of the chain: 0 done, 1 the slice ran out (resume kept).
 int RecalcPass(bool sliced) {
     RecalcState& st = St();
@@ -312,9 +365,28 @@ int RecalcPass(bool sliced) {
     }
     st.resume = 0;
     st.resumeForced = false;
+    // A walk from the head follows the walk order while it matches; one
+    // without an order counts how often the chain jumps in the heap.
+    WalkOrder& w = st.walk;
+    const bool fromHead = f && f == st.head;
+    const uint64_t editsBefore = w.edits;
+    const FarAddr* order = fromHead && w.valid ? w.records.data() : nullptr;
+    const FarAddr* orderEnd = order ? order + w.records.size() : nullptr;
+    size_t steps = 0, farSteps = 0;
     while (f) {
         FormulaRecord* rec = Rec(f);
         FarAddr next = rec->next;
+        if (order) {
+            if (order < orderEnd && *order == f) {
+                if (orderEnd - order > static_cast<ptrdiff_t>(kWalkAhead)) FetchAhead(order[kWalkAhead]);
+                ++order;
+            } else {
+                order = nullptr;
+            }
+        } else {
+            ++steps;
+            if (next && !NearStep(f, next)) ++farSteps;
+        }
         bool check = (st.changeFlags & kChangeCheckRefs) || st.circular;
         bool forceNext = false;
         if (forced || st.allDirty || (rec->flags & (kFormulaDirty | kFormulaVolatile)) || (check && RefsChanged(rec))) {
@@ -343,6 +415,7 @@ int RecalcPass(bool sliced) {
             return 1;
         }
     }
+    if (fromHead && !w.valid && w.edits == editsBefore) WalkOrderLearn(steps, farSteps);
     st.changeFlags &= static_cast<uint16_t>(~kChangeDirty);
     st.propagate = false;
     st.allDirty = false;
@@ -373,6 +446,11 @@ struct AffectedScratch {
     std::vector<FarAddr> seen;
     std::vector<FarAddr> finished;
     std::vector<FarAddr> seeds;
+    // The seeds of the last search given up, and the index it searched: the
+    // same change made again (a value typed over and over at the start of a
+    // long chain) reaches as far again, and goes to the walk at once.
+    std::vector<FarAddr> gaveUp;
+    uint64_t gaveUpIndex = 0;
 };
 
 AffectedScratch& Scratch() {
@@ -469,8 +547,14 @@ bool RecalcAffectedPass() {
     // Changed range nodes and changed cells inside ranges.
     for (FarAddr r : ranged)
         if (r && RefsChanged(Rec(r))) x.seeds.push_back(r);
+    if (!x.gaveUp.empty() && x.gaveUpIndex == ReadersIndexGeneration() && x.gaveUp == x.seeds) return false;
     // Giving up costs a fraction of the walk that follows.
-    if (!AffectedOrder(64 + static_cast<size_t>(st.count) / 256)) return false;
+    if (!AffectedOrder(64 + static_cast<size_t>(st.count) / 256)) {
+        x.gaveUp = x.seeds;
+        x.gaveUpIndex = ReadersIndexGeneration();
+        return false;
+    }
+    x.gaveUp.clear();
 
     for (size_t i = x.finished.size(); i-- > 0;) {
         FarAddr f = x.finished[i];
@@ -723,6 +807,7 @@ void BuildStart() {
     RecalcState& st = St();
     OrderBuildState& b = st.build;
     ReadersIndexDrop();  // codes and cells may have moved since it was built
+    ChainEdited();
     st.orderRebuild = false;
     st.circular = false;
     st.circularAt = kAddrNone;
@@ -758,6 +843,7 @@ void BuildStart() {
 void BuildFinish() {
     RecalcState& st = St();
     OrderBuildState& b = st.build;
+    ChainEdited();
     st.head = b.newHead;
     st.tail = 0;
     // The first volatile formula in chain order: a record inserted after
@@ -983,6 +1069,17 @@ int RecalcChainCells(CellAddr* out, int max) {
     return n;
 }
 
+int RecalcWalkOrderCells(CellAddr* out, int max) {
+    const WalkOrder& w = St().walk;
+    if (!w.valid) return -1;
+    int n = 0;
+    for (FarAddr f : w.records) {
+        if (n < max) out[n] = Rec(f)->addr;
+        ++n;
+    }
+    return n;
+}
+
 bool RecalcCircular(CellAddr* where) {
     if (where) *where = St().circularAt;
     return St().circular;
@@ -1117,6 +1214,7 @@ void FormulaRecordLink(FarAddr f) {
     FormulaRecord* rec = Rec(f);
     rec->lenBits &= 0x0FFF;
     ReadersIndexDrop();
+    ChainEdited();
     MaterializeAllDirty();  // only the records there now were marked
     if (rec->flags & kFormulaDirty) DirtyUntracked();
     if ((rec->flags & kFormulaVolatile) && !st.firstVolatile) st.firstVolatile = f;
@@ -1142,6 +1240,7 @@ void FormulaRecordUnlink(FarAddr f) {
     // finds out.
     if (st.circular) st.orderRebuild = true;
     ReadersIndexRemove(f);
+    ChainEdited();
     auto listed = std::find(st.dirty.begin(), st.dirty.end(), f);
     if (listed != st.dirty.end()) st.dirty.erase(listed);
     if (st.build.active) {

@@ -86,6 +86,12 @@ uint8_t FormulaFlagsOf(const FormulaRecord* rec);
 // answers the chain length, -1 while an order rebuild is in progress.
 int RecalcChainCells(CellAddr* out, int max);
 
+// The cells of the order the walk keeps in an array of its own, as
+// RecalcChainCells answers them; -1 when it keeps none (it keeps one for a
+// large chain whose records lie scattered in the heap, until the chain
+// changes).
+int RecalcWalkOrderCells(CellAddr* out, int max);
+
 // Circular reference found by the last order rebuild (its address).
 bool RecalcCircular(CellAddr* where);
 // Passes run by the last recalculation; formulas evaluated in all.
