@@ -6,6 +6,7 @@
 #include "app/mainwin.h"
 #include "app/wiring_parts.h"
 #include "commands/glue/filecmds.h"
+#include "commands/macro/interp.h"
 #include "core/app/mainloop.h"
 #include "database/connect/commands.h"
 #include "database/connect/connect.h"
@@ -71,6 +72,11 @@ void WireConnections() {
     tables.open = DatabaseTableOpenDriver;
     tables.save = DatabaseTableSaveDriver;
     DbTableFileHooksSet(tables);
+    // What a macro changes in outside tables waits for the macro's end.
+    MacroRunListener macroRun;
+    macroRun.started = DbMacroRunStarted;
+    macroRun.ended = DbMacroRunEnded;
+    MacroRunListenerSet(macroRun);
 }
 
 }  // namespace wiring

@@ -1,6 +1,7 @@
 // Outside tables of a real SQLite file through the driver manager: the
 // database macro commands connect a table, create one from a sample range,
-// send a command and disconnect, and the sqlite3 shell reads what they did.
+// send a command and disconnect, and the sqlite3 shell reads what they did;
+// what a macro changes is committed when it ends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "commands/commands.h"
 #include "commands/glue/tests/menu_fixture.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/textmacro.h"
@@ -107,6 +109,41 @@ TEST_F(SqliteFile, MacrosConnectCreateSendAndDisconnectWhatTheShellThenReads) {
     EXPECT_EQ(ErrorBoxText(), "");
     EXPECT_TRUE(ConnTables().empty());
     EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
+}
+
+// What a macro changes in an outside table waits for the macro's end: the
+// shell reads the file unchanged while the macro waits for the user, and a
+// macro an error stops leaves the file as it was.
+TEST_F(SqliteFile, AMacrosWritesAreCommittedTogetherAtItsEndAndTakenBackWhenItFails) {
+    for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "navn"}, {AddrMake(1, 0, 0), "saldo"},
+                               {AddrMake(0, 1, 0), "Liv"}, {AddrMake(1, 1, 0), "350"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    const std::string connect = "{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"KUNDER\";\"KUNDER\"}";
+    const std::string writes = "{DB-SLETT KUNDER;\"navn = Per\"}{DB-TILFOY A1..B2;KUNDER}";
+    auto names = [&] { return Shell(db, "SELECT navn FROM kunder ORDER BY navn;"); };
+
+    RunMacro(connect + writes + std::string(1, '\0') + "{?}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(g_macroState.running, 1) << "the macro waits at {?}";
+    EXPECT_EQ(names(), "Kari\nPer\n") << "nothing is committed while the macro runs";
+    main.PressKey(VK_RETURN, '\r');
+    main.AdvanceTime(200);
+    ASSERT_EQ(g_macroState.running, 0);
+    EXPECT_EQ(names(), "Kari\nLiv\n") << "both writes at the macro's end";
+
+    Shell(db, "INSERT INTO kunder VALUES('Per', 200);");
+    RunMacro(writes + std::string(1, '\0') + "{INGEN-SLIK-KOMMANDO}");
+    EXPECT_NE(ErrorBoxText(), "");
+    main.PressKey(VK_RETURN, '\r');
+    main.AdvanceTime(200);
+    EXPECT_EQ(g_macroState.running, 0);
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_EQ(names(), "Kari\nLiv\nPer\n") << "the stopped macro's writes were taken back";
+
+    // The table works on after the roll-back.
+    RunMacro(writes);
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_EQ(names(), "Kari\nLiv\nLiv\n");
 }
 
 TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
