@@ -2,7 +2,9 @@
 // table, and names the range the table is opened under. Each continue runs
 // the step-wise connect toward the range name and shows the list of the
 // step it stopped at; a step that needs a login asks for it in the
-// password dialog, and the login serves that one step.
+// password dialog, and the login serves that one step. Past the first
+// step the list begins with a way back ("[Vis drivere]" and the like):
+// continuing on it goes one step back and lists that step's names again.
 #include "database/connect/connectdlg.h"
 
 #include <string>
@@ -30,8 +32,16 @@ constexpr int kContinue = 106;
 constexpr uint16_t kTargetRangeName = 4;
 constexpr size_t kTextMax = 512;
 
-const char* const kLabels[] = {"&Velg en driver:", "&Velg en database eller katalog:", "&Velg en tabell:",
-                               "Oppgi tabellnavn:"};
+// The resource library's texts: the label of each step, and the way back
+// that leads the list of each step after the first.
+constexpr UINT kLabelTexts[] = {225, 226, 227, 228};
+constexpr UINT kWayBackTexts[] = {0, 231, 232, 233};
+
+std::string LibraryText(UINT id) {
+    char text[81] = {};
+    LoadString(DlgResourceLibrary(), id, text, sizeof text);
+    return text;
+}
 
 struct State {
     uint16_t step = 0;
@@ -61,42 +71,98 @@ std::string Settled(const std::string& path, uint16_t step) {
     return s;
 }
 
-// The chosen list item becomes the step's word of the path.
+int Chosen(HWND dlg) { return static_cast<int>(SendDlgItemMessage(dlg, kList, LB_GETCURSEL, 0, 0)); }
+
+// Whether the chosen item is the way back of a step after the first.
+bool WayBackChosen(HWND dlg) { return g_state->step > 0 && Chosen(dlg) == 0; }
+
+// The chosen list item becomes the step's word of the path; the way back
+// takes the step's words off it.
 void TakeChoice(HWND dlg) {
     HWND list = GetDlgItem(dlg, kList);
-    const int i = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+    const int i = Chosen(dlg);
     if (i < 0) return;
+    if (WayBackChosen(dlg)) {
+        if (g_state->step >= 3) return;
+        std::string path = Settled(ItemText(dlg, kPath), g_state->step);
+        while (!path.empty() && path.back() == ' ') path.pop_back();
+        SetDlgItemText(dlg, kPath, path.c_str());
+        return;
+    }
     char item[82] = {};
     SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+    // At the range name the list offers the proposed name.
+    if (g_state->step >= 3) {
+        SetDlgItemText(dlg, kRange, item);
+        return;
+    }
     const std::string path = Settled(ItemText(dlg, kPath), g_state->step) + item;
     SetDlgItemText(dlg, kPath, path.c_str());
 }
 
 void Show(HWND dlg, const ConnStepAnswer& a, uint16_t step) {
     g_state->step = step > 3 ? 3 : step;
-    SetDlgItemText(dlg, kLabel, kLabels[g_state->step]);
+    SetDlgItemText(dlg, kLabel, LibraryText(kLabelTexts[g_state->step]).c_str());
+    HWND list = GetDlgItem(dlg, kList);
+    const bool atRange = g_state->step >= 3;
+    EnableWindow(GetDlgItem(dlg, kRange), atRange);
+    EnableWindow(GetDlgItem(dlg, kRangeLabel), atRange);
     if (a.rangeWritten) {
         SetDlgItemText(dlg, kRange, a.range.c_str());
-        EnableWindow(GetDlgItem(dlg, kRange), TRUE);
-        EnableWindow(GetDlgItem(dlg, kRangeLabel), TRUE);
+        // The way back and the proposed name, neither chosen.
+        SendMessage(list, LB_RESETCONTENT, 0, 0);
+        const std::string back = LibraryText(kWayBackTexts[3]);
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(back.c_str()));
+        if (!a.range.empty()) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(a.range.c_str()));
+        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         SetFocus(GetDlgItem(dlg, kRange));
         SendDlgItemMessage(dlg, kRange, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
     }
     if (!a.hasList || a.rangeWritten) return;
     if (a.nameWritten) SetDlgItemText(dlg, kPath, a.name.c_str());
-    HWND list = GetDlgItem(dlg, kList);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
+    const bool wayBack = g_state->step > 0;
+    if (wayBack) {
+        const std::string back = LibraryText(kWayBackTexts[g_state->step]);
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(back.c_str()));
+    }
     for (const ConnNameEntry& e : a.list) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.name.c_str()));
     if (!a.list.empty()) {
-        SendMessage(list, LB_SETCURSEL, 0, 0);
+        SendMessage(list, LB_SETCURSEL, wayBack ? 1 : 0, 0);
         TakeChoice(dlg);
     }
     SetFocus(list);
 }
 
+// Continue on the way back: the step before is listed again, and what
+// was settled from it on is taken off the path. No login is held.
+void StepBack(HWND dlg) {
+    ConnLoginsWipe();
+    const uint16_t back = static_cast<uint16_t>(g_state->step - 1);
+    ConnStepRequest r;
+    r.name = Settled(ItemText(dlg, kPath), back);
+    r.target = back;
+    r.reachedValue = back;
+    ConnStepAnswer a;
+    const ErrCode rc = ExtConnectSteps(r, &a);
+    if (rc != kErrOk && rc != kConnNeedsUser && rc != kConnNeedsPassword && rc != kConnNeedsBoth) {
+        ErrReport(rc);
+        return;
+    }
+    if (!a.nameWritten) {
+        a.nameWritten = true;
+        a.name = r.name;
+    }
+    Show(dlg, a, back);
+}
+
 // One continue: the steps toward the range name, a login asked for when a
 // step needs one. True when the table is open.
 bool Continue(HWND dlg) {
+    if (WayBackChosen(dlg)) {
+        StepBack(dlg);
+        return false;
+    }
     ConnStepRequest r;
     r.name = ItemText(dlg, kPath);
     r.range = ItemText(dlg, kRange);
@@ -142,8 +208,6 @@ BOOL Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndDialog(dlg, IDCANCEL);
             return TRUE;
         }
-        EnableWindow(GetDlgItem(dlg, kRange), FALSE);
-        EnableWindow(GetDlgItem(dlg, kRangeLabel), FALSE);
         Show(dlg, a, 0);
         return FALSE;
     }
