@@ -48,6 +48,7 @@ bool DatabaseCommand(HWND frame, uint16_t id) {
         case 623: ExtConnectDialog(frame); return true;
         case 624: ExtDisconnectDialog(frame); return true;
         case 625: ExtSendDialog(frame); return true;
+        case 626: ExtCreateDialog(frame); return true;
         default: return false;
     }
 }

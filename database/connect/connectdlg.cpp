@@ -5,6 +5,12 @@
 // password dialog, and the login serves that one step. Past the first
 // step the list begins with a way back ("[Vis drivere]" and the like):
 // continuing on it goes one step back and lists that step's names again.
+//
+// Lag tabell walks the same steps toward a table that must not exist yet:
+// at the table step the path's table word reads "[Ny tabell]" for the user
+// to type over, and the lists show what exists without choosing it. A
+// second dialog takes the template range the fields come from, the text
+// kept with the new table, and whether the template's records go into it.
 #include "database/connect/connectdlg.h"
 
 #include <string>
@@ -18,7 +24,11 @@
 #include "database/connect/registry.h"
 #include "database/connect/tabledef.h"
 #include "database/connect/password.h"
+#include "commands/glue/rangeglue.h"
+#include "database/find/find.h"
+#include "database/query/ops.h"
 #include "dialogs/startup/startup.h"
+#include "model/cells/selection.h"
 #include "platform/win.h"
 
 namespace {
@@ -36,6 +46,13 @@ constexpr size_t kTextMax = 512;
 // that leads the list of each step after the first.
 constexpr UINT kLabelTexts[] = {225, 226, 227, 228};
 constexpr UINT kWayBackTexts[] = {0, 231, 232, 233};
+constexpr UINT kNewTableLabel = 235;
+// The table word a new table's path shows until the user names it.
+constexpr char kNewTable[] = "[Ny tabell]";
+
+// A failure is shown while the dialog is up, over it, not once it has
+// closed.
+void ShowError(ErrCode rc) { ErrReportText(rc, nullptr, 0); }
 
 std::string LibraryText(UINT id) {
     char text[81] = {};
@@ -45,6 +62,8 @@ std::string LibraryText(UINT id) {
 
 struct State {
     uint16_t step = 0;
+    bool create = false;     // Lag tabell
+    std::string rangeName;   // the range name the table is to have
 };
 State* g_state = nullptr;
 
@@ -82,6 +101,8 @@ void TakeChoice(HWND dlg) {
     HWND list = GetDlgItem(dlg, kList);
     const int i = Chosen(dlg);
     if (i < 0) return;
+    // A new table's name is typed, not chosen.
+    if (g_state->create && g_state->step == 2 && !WayBackChosen(dlg)) return;
     if (WayBackChosen(dlg)) {
         if (g_state->step >= 3) return;
         std::string path = Settled(ItemText(dlg, kPath), g_state->step);
@@ -102,7 +123,8 @@ void TakeChoice(HWND dlg) {
 
 void Show(HWND dlg, const ConnStepAnswer& a, uint16_t step) {
     g_state->step = step > 3 ? 3 : step;
-    SetDlgItemText(dlg, kLabel, LibraryText(kLabelTexts[g_state->step]).c_str());
+    const bool newTable = g_state->create && g_state->step == 2;
+    SetDlgItemText(dlg, kLabel, LibraryText(newTable ? kNewTableLabel : kLabelTexts[g_state->step]).c_str());
     HWND list = GetDlgItem(dlg, kList);
     const bool atRange = g_state->step >= 3;
     EnableWindow(GetDlgItem(dlg, kRange), atRange);
@@ -127,6 +149,15 @@ void Show(HWND dlg, const ConnStepAnswer& a, uint16_t step) {
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(back.c_str()));
     }
     for (const ConnNameEntry& e : a.list) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.name.c_str()));
+    if (newTable) {
+        // The tables that exist are shown, none chosen; the new one's
+        // word is selected for typing over.
+        const std::string settled = Settled(ItemText(dlg, kPath), 2);
+        SetDlgItemText(dlg, kPath, (settled + kNewTable).c_str());
+        SetFocus(GetDlgItem(dlg, kPath));
+        SendDlgItemMessage(dlg, kPath, EM_SETSEL, 0, MAKELONG(settled.size(), 0xFFFF));
+        return;
+    }
     if (!a.list.empty()) {
         SendMessage(list, LB_SETCURSEL, wayBack ? 1 : 0, 0);
         TakeChoice(dlg);
@@ -146,7 +177,7 @@ void StepBack(HWND dlg) {
     ConnStepAnswer a;
     const ErrCode rc = ExtConnectSteps(r, &a);
     if (rc != kErrOk && rc != kConnNeedsUser && rc != kConnNeedsPassword && rc != kConnNeedsBoth) {
-        ErrReport(rc);
+        ShowError(rc);
         return;
     }
     if (!a.nameWritten) {
@@ -168,6 +199,11 @@ bool Continue(HWND dlg) {
     r.range = ItemText(dlg, kRange);
     r.target = kTargetRangeName;
     r.reachedValue = kTargetRangeName;
+    r.create = g_state->create;
+    // A table word the user left as it was names no table yet.
+    if (r.create && r.name.size() >= sizeof kNewTable - 1 &&
+        r.name.compare(r.name.size() - (sizeof kNewTable - 1), std::string::npos, kNewTable) == 0)
+        r.name = Settled(r.name, 2);
     char user[kExtLoginMax + 1] = {};
     char password[kExtLoginMax + 1] = {};
     ConnStepAnswer a;
@@ -190,10 +226,13 @@ bool Continue(HWND dlg) {
     }
     if (rc == kConnNeedsRangeName) rc = kErrOk;
     if (rc != kErrOk && rc != kConnNeedsUser && rc != kConnNeedsPassword && rc != kConnNeedsBoth) {
-        ErrReport(rc);
+        ShowError(rc);
         return false;
     }
-    if (a.step >= kTargetRangeName && rc == kErrOk) return true;
+    if (a.step >= kTargetRangeName && rc == kErrOk) {
+        g_state->rangeName = r.range;
+        return true;
+    }
     Show(dlg, a, a.step);
     return false;
 }
@@ -204,7 +243,7 @@ BOOL Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         ConnStepAnswer a;
         ErrCode rc = ExtConnectSteps(r, &a);
         if (rc != kErrOk) {
-            ErrReport(rc);
+            ShowError(rc);
             EndDialog(dlg, IDCANCEL);
             return TRUE;
         }
@@ -294,7 +333,7 @@ bool DisconnectChosen(HWND dlg) {
     if (rc == kConnPartEmpty) return false;
     if (rc == kErrOk) rc = ExtTableRelease(Conn().currentTable);
     if (rc != kErrOk) {
-        ErrReport(rc);
+        ShowError(rc);
         return false;
     }
     EventNotify(kEventTableReleased);
@@ -332,7 +371,7 @@ ErrCode SendChosen(HWND dlg) {
 bool SendAccepted(HWND dlg) {
     ErrCode rc = SendChosen(dlg);
     if (rc == kErrOk) return true;
-    if (rc != kConnQuiet && rc != kErrMessageShown) ErrReport(rc);
+    if (rc != kConnQuiet && rc != kErrMessageShown) ShowError(rc);
     return false;
 }
 
@@ -340,7 +379,90 @@ BOOL SendProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     return ListDialogProc(dlg, msg, wParam, lParam, OpenConnections, SendAccepted);
 }
 
+// The second page of Lag tabell.
+constexpr int kTemplate = 102;
+constexpr int kCreationText = 104;
+constexpr int kInsertRecords = 105;
+
+// The template's records (the rows below its first) into the new table.
+ErrCode InsertTemplateRecords(const std::string& rangeName, const RangeRecord& source) {
+    TableEntry* table = ConnTableOfName(rangeName.c_str(), FileCurrent());
+    if (table == nullptr) return kErrDbInput;
+    QueryRequest q;
+    q.hasInputs = true;
+    q.inputs = {RangeRecord{}};
+    q.external = {table};
+    q.hasOutput = true;
+    q.output = source;
+    return ModifyInsert(&q);
+}
+
+// The table made from the template: its fields' definitions read, the
+// table created and opened under the range name (and the command line
+// recorded), then the template's records when the user asked for them.
+// False keeps the page open: nothing was created.
+bool CreateAccepted(HWND dlg) {
+    RangeRecord source;
+    ErrCode rc = RangeDlgParse(ItemText(dlg, kTemplate), &source);
+    if (rc != kErrOk) {
+        ShowError(rc);
+        return false;
+    }
+    RangeOrderCorners(&source);
+    const std::string text = ItemText(dlg, kCreationText);
+    rc = TableCreateState(g_state->rangeName.c_str(), text.c_str());
+    if (rc == kErrOk) {
+        // The definitions are collected, not written into the sheet.
+        RangeRecord none{};
+        none.start = none.end = AddrMake(255, 8191, AddrSheet(RefCellPointer()));
+        TableCreateOutputSet(none);
+        rc = TableDefinitionsRead(source);
+    }
+    if (rc == kErrOk) {
+        Conn().menuAction = true;
+        rc = TableCreate();
+        Conn().menuAction = false;
+    }
+    TableCreateStateDrop();
+    if (rc != kErrOk) {
+        if (rc != kConnQuiet && rc != kErrMessageShown) ShowError(rc);
+        return false;
+    }
+    if (IsDlgButtonChecked(dlg, kInsertRecords)) {
+        rc = InsertTemplateRecords(g_state->rangeName, source);
+        if (rc != kErrOk && rc != kConnQuiet && rc != kErrMessageShown) ShowError(rc);
+    }
+    return true;
+}
+
+BOOL CreateTableProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg != WM_COMMAND) return FALSE;
+    const int id = static_cast<int>(wParam);
+    if (id == IDOK) {
+        if (CreateAccepted(dlg)) EndDialog(dlg, IDOK);
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 }  // namespace
+
+ErrCode ExtCreateDialog(HWND owner) {
+    State state;
+    state.create = true;
+    State* previous = g_state;
+    g_state = &state;
+    int r = static_cast<int>(DialogBoxParam(DlgResourceLibrary(), "ExtCreateDlg", owner, Proc, 0));
+    if (r == IDOK)
+        r = static_cast<int>(DialogBoxParam(DlgResourceLibrary(), "ExtCreateTableDlg", owner, CreateTableProc, 0));
+    g_state = previous;
+    return r == IDOK ? kErrOk : kConnCancelled;
+}
 
 ErrCode ExtDisconnectDialog(HWND owner) {
     const int r = static_cast<int>(DialogBoxParam(DlgResourceLibrary(), "ExtDisconnectDlg", owner, DisconnectProc, 0));

@@ -146,6 +146,73 @@ TEST_F(SqliteFile, AMacrosWritesAreCommittedTogetherAtItsEndAndTakenBackWhenItFa
     EXPECT_EQ(names(), "Kari\nLiv\nLiv\n");
 }
 
+// Lag tabell as the Database menu opens it: from the program's own loop.
+void OpenCreateDialog(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    ExtCreateDialog(AppFrameWindow());
+}
+
+TEST_F(SqliteFile, LagTabellMakesATableFromATemplateAndPutsItsRecordsIn) {
+    for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "Vare"}, {AddrMake(1, 0, 0), "Pris"},
+                               {AddrMake(0, 1, 0), "Epler"}, {AddrMake(1, 1, 0), "12"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    SetTimer(0, 0, 0, OpenCreateDialog);
+    main.AdvanceTime(100);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Lag tabell");
+    char text[200] = {};
+    auto item = [&](int id) {
+        GetDlgItemText(dlg, id, text, sizeof text);
+        return std::string(text);
+    };
+    main.PressKey(VK_RETURN);  // SQLite
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    SetDlgItemText(dlg, 102, "SQLite D:\\SALG.DB");
+    SetFocus(GetDlgItem(dlg, 102));
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    EXPECT_EQ(item(101), "Oppgi tabellnavn:");
+    const std::string path = item(102);
+    ASSERT_GE(path.size(), 11u);
+    EXPECT_EQ(path.substr(path.size() - 11), "[Ny tabell]");
+    EXPECT_EQ(SendDlgItemMessage(dlg, 103, LB_GETCURSEL, 0, 0), -1) << "the tables that exist are not chosen";
+
+    // A table that exists is refused; the dialog stays for another name.
+    Type("kunder");
+    EXPECT_EQ(item(102), path.substr(0, path.size() - 11) + "kunder") << "the typed name takes the word's place";
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(ErrorBoxText(), "Tabellen finnes allerede.");
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg);
+    SetDlgItemText(dlg, 102, (path.substr(0, path.size() - 11) + "varer").c_str());
+    SetFocus(GetDlgItem(dlg, 102));
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    EXPECT_EQ(item(105), "varer") << "the range name is proposed from the table";
+    main.PressKey(VK_RETURN);
+
+    HWND page = Dialog();
+    ASSERT_NE(page, 0) << ErrorBoxText();
+    ASSERT_NE(page, dlg);
+    EXPECT_EQ(Caption(page), "Lag tabell");
+    SetFocus(GetDlgItem(page, 102));
+    Type("a1..b2");
+    main.PressKey(VK_TAB);
+    Type("varer i lager");
+    main.PressKey(VK_TAB);
+    main.PressKey(VK_SPACE, ' ');
+    Screenshot("xconn_create_table.png");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::string schema = Shell(db, ".schema varer\n");
+    EXPECT_NE(schema.find("Vare"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("Pris"), std::string::npos) << schema;
+    EXPECT_EQ(Shell(db, "SELECT * FROM varer;"), "Epler|12.0\n");
+    EXPECT_NE(ConnTableOfName("VARER", FileCurrent()), nullptr) << "the new table is open under its range name";
+    EXPECT_EQ(Shell(db, "SELECT count(*) FROM kunder;"), "2\n");
+}
+
 TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
     const int files = FileCount();
     OpenTyped("salg.db");
@@ -270,7 +337,7 @@ TEST_F(SqliteFile, TheDatabaseMenuOpensTheConnectionDialogs) {
     struct Case {
         char letter;
         const char* caption;
-    } cases[] = {{'F', "Ekstern forbindelse"}, {'R', "Frakople"}, {'S', "Send kommando"}};
+    } cases[] = {{'F', "Ekstern forbindelse"}, {'R', "Frakople"}, {'S', "Send kommando"}, {'T', "Lag tabell"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         // Verktøy > Database > the item.
