@@ -409,6 +409,19 @@ TEST_F(SqliteQuery, TablesAndFieldsWithQuotesInTheirNamesAreModifiedAsAnyOther) 
               (std::vector<std::string>{"epler|1", "plommer|3", "pærer'; --|20"}));
 }
 
+// The rows a Replace changes move in the index the driver reads them by;
+// each is still written once, and no row is taken for another.
+TEST_F(SqliteQuery, AReplaceChangesAnIndexedFieldOfEachRowOnce) {
+    const std::string criteria = Criteria({"", {{"Amount"}, {">=100"}}, ""});
+    BothWays([&] {
+        Fill();
+        ASSERT_EQ(dbtest::SqliteShell(file, "create index salg_amount on salg(amount);\n"), "");
+        const auto expected = Shell(EditedSql("amount >= 100"));
+        ASSERT_EQ(ExtractEditReplace(criteria), 0);
+        EXPECT_EQ(Shell("select region, amount from salg;\n"), expected);
+    });
+}
+
 class PostgresQuery : public OutsideQuery {
 protected:
     testsupport::PgServer* pg = nullptr;
