@@ -422,6 +422,59 @@ TEST_F(SqliteQuery, AReplaceChangesAnIndexedFieldOfEachRowOnce) {
     });
 }
 
+// The Query popup's Modify commands take the file's settings: an outside
+// table in the input setting is modified as a request's is. Find mode,
+// which moves the cell pointer over records, keeps to sheet tables.
+TEST_F(SqliteQuery, ModifyByTheSettingsChangesTheTableTheInputSettingNames) {
+    std::vector<RangeRecord> inputs = {RangeRecord{}};
+    const RangeRecord criteria = Range(Criteria(kCases[0]).c_str());
+    Erase("J1..K400");
+    PutAt(9, 0, "Region");
+    PutAt(10, 0, "Amount");
+    const RangeRecord output = Range("J1..K400");
+    ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &output), 0);
+    QueryInputTablesSet({entry->node});
+    const auto expected = Shell(EditedSql(kCases[0].where));
+    ASSERT_EQ(ModifyExtract(nullptr), 0);
+    EditExtracted(static_cast<uint32_t>(QueryResultCount()));
+    ASSERT_EQ(ModifyReplace(nullptr), 0);
+    EXPECT_EQ(Shell("select region, amount from salg;\n"), expected);
+    EXPECT_EQ(QueryFindMode(nullptr), kErrDbNotSupported);
+    EXPECT_FALSE(FindModeActive());
+}
+
+// An Extract from the sheet into an outside table: a date cell goes in as
+// the date it shows, and 29 February 1900 is refused with nothing written.
+TEST_F(SqliteQuery, AnExtractIntoTheTableWritesDatesAsTheCellsShowThem) {
+    ASSERT_EQ(dbtest::SqliteShell(file, "create table dager(dag date, n integer);\n"), "");
+    TableEntry* dager = ConnTableAdd(Db(), "DAGER", nullptr);
+    dager->table = "dager";
+    Erase("A1..B4");
+    PutAt(0, 0, "dag");
+    PutAt(1, 0, "n");
+    for (int row = 1; row <= 3; ++row) {
+        PutAt(0, row, std::to_string(58 + row));
+        PutAt(1, row, std::to_string(row));
+        const CellAddr a = AddrMake(0, static_cast<uint32_t>(row), 0);
+        CellAttrSet(a, (CellAttrWordGet(a) & ~0x7Fu) | 0x79);
+    }
+    Erase("G1..G2");
+    PutAt(6, 0, "n");
+    QueryRequest q;
+    q.hasInputs = true;
+    q.inputs = {Range("A1..B4")};
+    q.criteriaForm = kCriteriaRange;
+    q.criteria = Range("G1..G2");
+    q.hasOutput = true;
+    q.output = RangeRecord{};
+    q.outputExternal = dager;
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), kErrDbDay60);
+    EXPECT_EQ(Shell("select count(*) from dager;\n"), (std::vector<std::string>{"0"}));
+    PutAt(6, 1, "<>2");
+    ASSERT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), 0);
+    EXPECT_EQ(Shell("select dag, n from dager;\n"), (std::vector<std::string>{"1900-02-28|1", "1900-03-01|3"}));
+}
+
 class PostgresQuery : public OutsideQuery {
 protected:
     testsupport::PgServer* pg = nullptr;
