@@ -333,6 +333,34 @@ TEST_F(SqliteFile, SendKommandoAndFrakopleWorkByKeys) {
     EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
 }
 
+// Slett poster and Legg inn poster from the Database menu take the range
+// name of an outside table for the table, as they take a sheet range.
+TEST_F(SqliteFile, TheDatabaseMenusRecordCommandsTakeAnOutsideTablesRangeName) {
+    RunMacro("{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"KUNDER\";\"KUNDER\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    for (auto [cell, typed] : {std::pair{AddrMake(3, 0, 0), "navn"}, {AddrMake(3, 1, 0), "Per"},
+                               {AddrMake(0, 0, 0), "navn"}, {AddrMake(1, 0, 0), "saldo"},
+                               {AddrMake(0, 1, 0), "Liv"}, {AddrMake(1, 1, 0), "350"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    auto page = [&](char item, const char* table, const char* range) {
+        Alt('E');
+        main.PressKey('A', 'a');
+        main.PressKey(static_cast<uint16_t>(item), static_cast<uint8_t>(item - 'A' + 'a'));
+        ASSERT_NE(Dialog(), 0);
+        Type(table);
+        main.PressKey(VK_TAB);
+        Type(range);
+        main.PressKey(VK_RETURN);
+        main.RunUntilIdle();
+        EXPECT_EQ(ErrorBoxText(), "");
+        EXPECT_EQ(Dialog(), 0);
+    };
+    page('E', "kunder", "d1..d2");
+    EXPECT_EQ(Shell(db, "SELECT navn FROM kunder ORDER BY navn;"), "Kari\n");
+    page('I', "kunder", "a1..b2");
+    EXPECT_EQ(Shell(db, "SELECT navn, saldo FROM kunder ORDER BY navn;"), "Kari|500.0\nLiv|350.0\n");
+}
+
 TEST_F(SqliteFile, TheDatabaseMenuOpensTheConnectionDialogs) {
     struct Case {
         char letter;
