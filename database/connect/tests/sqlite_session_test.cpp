@@ -144,6 +144,15 @@ TEST_F(SqliteFile, AMacrosWritesAreCommittedTogetherAtItsEndAndTakenBackWhenItFa
     RunMacro(writes);
     EXPECT_EQ(ErrorBoxText(), "");
     EXPECT_EQ(names(), "Kari\nLiv\nLiv\n");
+
+    // A disconnect keeps what the macro changed before it.
+    RunMacro("{DB-SLETT KUNDER;\"navn = Kari\"}{DB-FRAKOBLE KUNDER}" + std::string(1, '\0') + "{?}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(g_macroState.running, 1);
+    EXPECT_EQ(names(), "Liv\nLiv\n");
+    main.PressKey(VK_RETURN, '\r');
+    main.AdvanceTime(200);
+    EXPECT_EQ(names(), "Liv\nLiv\n");
 }
 
 // Lag tabell as the Database menu opens it: from the program's own loop.
