@@ -6,6 +6,7 @@
 #include "app/mainwin.h"
 #include "app/wiring_parts.h"
 #include "commands/glue/filecmds.h"
+#include "commands/macro/interp.h"
 #include "core/app/mainloop.h"
 #include "database/connect/commands.h"
 #include "database/connect/connect.h"
@@ -47,6 +48,7 @@ bool DatabaseCommand(HWND frame, uint16_t id) {
         case 623: ExtConnectDialog(frame); return true;
         case 624: ExtDisconnectDialog(frame); return true;
         case 625: ExtSendDialog(frame); return true;
+        case 626: ExtCreateDialog(frame); return true;
         default: return false;
     }
 }
@@ -71,6 +73,11 @@ void WireConnections() {
     tables.open = DatabaseTableOpenDriver;
     tables.save = DatabaseTableSaveDriver;
     DbTableFileHooksSet(tables);
+    // What a macro changes in outside tables waits for the macro's end.
+    MacroRunListener macroRun;
+    macroRun.started = DbMacroRunStarted;
+    macroRun.ended = DbMacroRunEnded;
+    MacroRunListenerSet(macroRun);
 }
 
 }  // namespace wiring

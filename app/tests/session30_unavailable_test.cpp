@@ -1,7 +1,7 @@
 // Menu items whose commands belong to parts the program lacks (mail,
-// links to other programs' data, the style gallery, the database
-// bridge, the help viewer) answer with a box when a user picks them, as
-// the menu's other such items do, instead of doing nothing.
+// links to other programs' data, the style gallery, the help viewer)
+// answer with a box when a user picks them, as the menu's other such items
+// do, instead of doing nothing.
 #include "app/tests/session_steps.h"
 
 namespace {
@@ -23,7 +23,6 @@ TEST_F(Unavailable, EachItemOfAMissingPartSaysSoAndTheSheetGoesOn) {
         {"Fil > Send post", 'F', 0, 'O', kLibrary},
         {"Rediger > Koplinger", 'R', 0, 'I', kLibrary},
         {"Stil > Galleri", 'S', 0, 'G', kLibrary},
-        {"Verktøy > Database > Lag tabell", 'E', 'A', 'T', kLibrary},
         {"Hjelp > Register", 'H', 0, 'R', kHelp},
         {"Hjelp > Tastatur", 'H', 0, 'T', kHelp},
     };

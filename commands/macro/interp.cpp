@@ -35,6 +35,9 @@ constexpr uint8_t kEscapeByte = 0x1B;
 // all memory before its error is seen.
 constexpr int kFrameLimit = 1024;
 
+// Installed at start-up; kept across interpreter resets.
+MacroRunListener g_runListener;
+
 enum FrameKind : uint8_t {
     kFrameReturn = 0,
     kFrameCall = 1,
@@ -255,6 +258,7 @@ void MacroStartAt(CellAddr cell, uint16_t position) {
     bool fresh = g_run.top == nullptr && !g_macroState.running &&
                  (g_macroState.modeB & kMacroPauseBits) == 0;
     if (fresh) {
+        if (g_runListener.started != nullptr) g_runListener.started();
         struct {
             CellAddr cell;
             uint16_t position;
@@ -333,7 +337,7 @@ void EndInput(int code) {
 
 // Ends the macro and every routine it was in: each text macro on the way
 // is told its end (its callbacks free its text), innermost first.
-void End(int) {
+void End(int reason) {
     EndInput(0);
     while (MacroCallFrame* f = Top()) {
         if (f->savedInput.endCallback != nullptr) {
@@ -354,6 +358,7 @@ void End(int) {
     MacroDialogArgsFree();
     SetLocation();
     RecorderResume();
+    if (g_runListener.ended != nullptr) g_runListener.ended(reason != 8);
     Finish();
     // A macro whose last step was a command, not a key, leaves the
     // interaction at ready without a key passing through it: the ready word
@@ -658,6 +663,8 @@ KeyEvent NextKey() {
 }
 
 }  // namespace
+
+void MacroRunListenerSet(const MacroRunListener& listener) { g_runListener = listener; }
 
 void MacroEndQuit() { End(4); }
 void MacroEndForced() { End(8); }

@@ -59,6 +59,13 @@ ErrCode MacroStartWithInput(const MacroInputRecord& input);
 void MacroEndQuit();
 void MacroEndForced();
 void MacroEndFull();
+// Told when a macro run begins and when it ends: completed when the macro
+// came to its end or quit, not when an error or a break stopped it.
+struct MacroRunListener {
+    void (*started)() = nullptr;
+    void (*ended)(bool completed) = nullptr;
+};
+void MacroRunListenerSet(const MacroRunListener& listener);
 
 // ---- Keys ----
 // The next key of the playing macro, 0 for none.

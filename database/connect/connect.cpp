@@ -15,6 +15,7 @@
 #include "core/text/tmbcs.h"
 #include "database/connect/querycmds.h"
 #include "database/connect/registry.h"
+#include "database/external/driver.h"
 #include "dialogs/dialogs.h"
 #include "frame/modes/status.h"
 #include "model/cells/refnode.h"
@@ -631,6 +632,9 @@ std::string ExtNamePrefix() {
 
 void ExtDisconnectDatabase(DatabaseEntry* d) {
     if (!d || !d->used) return;
+    // Work a macro left waiting is the user's: a disconnect keeps it, as
+    // it would have been kept had no macro run.
+    if (d->pendingWork && d->connection) DbExtCommit(d, 0);
     const DriverManagerApi* api = DriverManagerGet();
     if (api && d->connection) api->databaseDisconnect(d->connection);
     DriverEntry* driver = DriverOf(d);
@@ -682,6 +686,39 @@ ErrCode RangeNameExtLookup(const char* text) {
     if (!node || !ConnTableOfNode(node)) return kErrConnNotExternal;
     g_state.currentTable = node;
     return kErrOk;
+}
+
+ErrCode DbWorkEnd(int mode) {
+    ErrCode first = kErrOk;
+    for (auto& c : ConnRoot().children) {
+        if (!c->used) continue;
+        for (auto& b : c->children) {
+            auto* d = static_cast<DatabaseEntry*>(b.get());
+            if (!d->used || !d->pendingWork || d->connection == nullptr) continue;
+            const ErrCode rc = DbExtCommit(d, mode);
+            if (first == kErrOk) first = rc;
+        }
+    }
+    return first;
+}
+
+namespace {
+bool g_macroRun = false;
+}  // namespace
+
+void DbMacroRunStarted() {
+    g_macroRun = true;
+    DbExtSetMacroRunning(true);
+}
+
+void DbMacroRunEnded(bool completed) {
+    // An end with no run begun (a stop asked for when none plays) leaves
+    // the work alone.
+    if (!g_macroRun) return;
+    g_macroRun = false;
+    DbExtSetMacroRunning(false);
+    const ErrCode rc = DbWorkEnd(completed ? 0 : 1);
+    if (rc != kErrOk) ErrReport(rc);
 }
 
 void ExtConnectionsCloseAll() {

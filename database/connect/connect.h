@@ -175,6 +175,16 @@ ErrCode ExtDriverMessage(const char* message);
 struct DbmErrorRecord;
 void ExtDriverErrorReport(const DbmErrorRecord& record, DriverEntry* driver);
 
+// Ends the pending work of every connected database: mode 0 commits, 1
+// rolls back; the first failure is answered, the other databases are
+// still ended.
+ErrCode DbWorkEnd(int mode);
+// A macro run begins and ends. While it runs, what its commands change
+// in outside tables waits; at its end the work is committed when the macro
+// came to its end, and taken back when it was stopped (an error, a break).
+void DbMacroRunStarted();
+void DbMacroRunEnded(bool completed);
+
 // Closes every connection (shut-down).
 void ExtConnectionsCloseAll();
 void ConnReset();

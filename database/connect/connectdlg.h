@@ -1,5 +1,5 @@
 // The connection dialogs of the Database menu: "Ekstern forbindelse",
-// "Frakople" and "Send kommando".
+// "Frakople", "Send kommando" and "Lag tabell".
 #pragma once
 
 #include "core/errcode.h"
@@ -18,3 +18,9 @@ ErrCode ExtDisconnectDialog(HWND owner);
 // and types a statement, which the database runs as its own client would.
 // 0, or 100 when cancelled.
 ErrCode ExtSendDialog(HWND owner);
+// Lag tabell: the user walks to a database and names a table that does
+// not exist yet and its range name; a second page takes the template range
+// whose fields (a sample or a definition range) the table gets, the text
+// kept with it, and whether the template's records go into it. 0 when the
+// table was created, 100 when the user cancelled.
+ErrCode ExtCreateDialog(HWND owner);

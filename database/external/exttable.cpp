@@ -19,6 +19,7 @@
 #include "database/external/driver.h"
 #include "database/external/pushdown.h"
 #include "database/tables/pool.h"
+#include "model/attrs/attrs.h"
 
 namespace {
 
@@ -564,12 +565,16 @@ ErrCode BuildWrite(Cursor* c, ExtCursor* x) {
                 if (v.number != v.number || d - d != 0) return kErrValueNotConvertible;
                 w.type = kDbmReal;
                 w.real = d;
-                if (DbFormatIsDate(v.format)) {
-                    // The driver's calendar has no 29 February 1900.
+                // A value read from a cell is a date by the cell's format.
+                const uint32_t format = v.source != kAddrNone ? CellAttrWordGet(v.source) : v.format;
+                if (DbFormatIsDate(format)) {
+                    // The driver's calendar has no 29 February 1900: that
+                    // day is refused, not written as a null the caller
+                    // would take for the date.
                     w.type = kDbmDate;
                     const double day = std::floor(d);
-                    if (day == 60) w.isNull = 1;
-                    else if (day < 60) w.real = d + 1;
+                    if (day == 60) return kErrDbDay60;
+                    if (day < 60) w.real = d + 1;
                 }
                 break;
             }

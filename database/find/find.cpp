@@ -1,4 +1,4 @@
-// Find mode and the Modify commands over sheet tables.
+// Find mode and the Modify commands.
 //
 // A pass here is what a query operation builds (table objects, criteria,
 // cursors in one scratch pool), but it may outlive the command: the find
@@ -6,6 +6,13 @@
 // keys of the records it copied. Whatever stays is taken out of the list
 // of open cursors, so that no other operation's clean-up closes it, and it
 // is closed here when the mode or the modify ends.
+//
+// Modify also works over an outside table. Its records have no cells: the
+// key of an extracted record is its place among the rows the driver
+// delivered, and Replace writes each edited row over the row the driver
+// holds current at that place, by the row's identity. The rows a Replace or
+// an Insert changes go in one transaction, which a failure part way takes
+// back whole.
 #include "database/find/find.h"
 
 #include <memory>
@@ -17,7 +24,9 @@
 #include "core/files/openfiles.h"
 #include "core/undo/undo.h"
 #include "database/criteria/fieldvalue.h"
+#include "database/connect/registry.h"
 #include "database/criteria/tree.h"
+#include "database/external/driver.h"
 #include "database/query/ops.h"
 #include "database/tables/pool.h"
 #include "database/tables/table.h"
@@ -63,11 +72,16 @@ struct Pass {
     Cursor* plan = nullptr;
     RangeRecord output;
     bool hasOutput = false;
+    // The database of an outside input table (null: a sheet table).
+    DatabaseEntry* database = nullptr;
 
     Pass() = default;
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
-    ~Pass() { Close(); }
+    ~Pass() {
+        Close();
+        DbExtSetOperationKind(0);
+    }
     void Close() {
         if (pool) CursorsCloseAbove(mark);
     }
@@ -75,16 +89,32 @@ struct Pass {
 
 // The input table, the criteria and the output: a request's where it gives
 // them, else the file's query settings. Criteria are optional where the
-// command reads every record.
-ErrCode PassPrepare(const QueryRequest* request, bool withOutput, bool criteriaNeeded, Pass* p) {
+// command reads every record. The kind tells an outside table's cursors
+// what they serve; where the kind is 0 the command takes sheet tables only.
+ErrCode PassPrepare(const QueryRequest* request, int kind, bool withOutput, bool criteriaNeeded, Pass* p) {
     if (RecalcIsAutomatic() && RecalcPending()) RecalcIfNeeded(false);
     std::vector<RangeRecord> inputs;
-    if (request && request->hasInputs) inputs = request->inputs;
-    else QueryInputsGet(&inputs);
+    std::vector<TableEntry*> outside;
+    if (request && request->hasInputs) {
+        inputs = request->inputs;
+        outside = request->external;
+    } else {
+        QueryInputsGet(&inputs);
+        for (FarAddr node : QueryInputTablesGet()) {
+            TableEntry* t = node ? ConnTableOfNode(node) : nullptr;
+            // A table whose connection has gone is no input at all.
+            if (node && !t) return kErrDbInput;
+            outside.push_back(t);
+        }
+    }
+    if (outside.size() > inputs.size()) inputs.resize(outside.size());
+    outside.resize(inputs.size(), nullptr);
     if (inputs.empty()) return kErrDbInput;
     if (inputs.size() > 1) return kErrDbOneInput;
+    TableEntry* const table = outside.front();
+    if (table && kind == 0) return kErrDbNotSupported;
     const RangeRecord input = Ordered(inputs.front());
-    if (!OneSheet(input)) return kErrDbSeveralSheets;
+    if (!table && !OneSheet(input)) return kErrDbSeveralSheets;
 
     RangeRecord criteria;
     bool hasCriteria = false;
@@ -114,12 +144,19 @@ ErrCode PassPrepare(const QueryRequest* request, bool withOutput, bool criteriaN
         }
         if (!p->hasOutput) return kErrDbOutput;
         if (!OneSheet(p->output)) return kErrDbSeveralSheets;
-        if (QueryRangesOverlap(input, p->output)) return kErrDbInputOutput;
+        if (!table && QueryRangesOverlap(input, p->output)) return kErrDbInputOutput;
         if (hasCriteria && QueryRangesOverlap(criteria, p->output)) return kErrDbCriteriaOutput;
     }
-    ErrCode rc = TableFieldNamesCheck(input);
-    if (rc != kErrOk) return rc;
-    if ((rc = TableObjectNew(p->pool.get(), input, &p->input)) != kErrOk) return rc;
+    ErrCode rc = kErrOk;
+    DbExtSetOperationKind(kind);
+    if (table) {
+        p->input = DbExtTableObjectNew(p->pool.get(), table);
+        if (p->input == nullptr) return kErrDbInput;
+        p->database = DatabaseOf(table);
+    } else {
+        if ((rc = TableFieldNamesCheck(input)) != kErrOk) return rc;
+        if ((rc = TableObjectNew(p->pool.get(), input, &p->input)) != kErrOk) return rc;
+    }
     std::vector<DbFieldValue> fields;
     if (withOutput) {
         if ((rc = TableObjectNew(p->pool.get(), p->output, &p->outputTable)) != kErrOk) return rc;
@@ -172,6 +209,8 @@ std::vector<DbFieldValue> BindToInput(const Cursor* reader, TableObject* input, 
         w.field = f;
         w.flags = kFieldOutput;
         w.column = -1;
+        // A driver tells dates by the format the value came with.
+        if (w.source != kAddrNone) w.format = CellAttrWordGet(w.source);
         w.source = kAddrNone;
         if (w.kind != kDbBlank) *anyData = true;
     }
@@ -265,7 +304,7 @@ ErrCode ExtractRun(QueryRequest* request) {
     if (ErrCode rc = LastQuerySet(kLastQueryModify)) return rc;
     ModifyForget();
     Pass p;
-    ErrCode rc = PassPrepare(request, true, true, &p);
+    ErrCode rc = PassPrepare(request, kQueryModifyExtract, true, true, &p);
     if (rc != kErrOk) return rc;
     Cursor* out = nullptr;
     if ((rc = CursorOpen(p.pool.get(), {p.outputTable}, p.plan->values, nullptr, &out)) != kErrOk) return rc;
@@ -309,12 +348,57 @@ ErrCode ExtractRun(QueryRequest* request) {
     return kErrOk;
 }
 
+// Replace over an outside table. Its rows stream and are written while
+// the driver holds them current, so the check that the criteria select the
+// extracted records goes along with the writes, and a mismatch takes the
+// transaction back: nothing is written then either.
+ErrCode ReplaceOutside(Pass* p, QueryRequest* request) {
+    Cursor* reader = nullptr;
+    ErrCode rc = ReaderOpen(p, g_modify.output, &reader);
+    std::vector<std::vector<DbFieldValue>> rows;
+    std::vector<bool> data;
+    if (rc == kErrOk) rc = ReaderRows(reader, &rows, &data);
+    if (rc != kErrOk) return DbExtAfterChange(rc, p->database);
+    if (rows.size() != g_modify.keys.size()) {
+        ModifyForget();
+        return DbExtAfterChange(kErrModifyMismatch, p->database);
+    }
+    Cursor* plan = p->plan;
+    rc = plan->methods->writeMode(plan, 0);
+    const std::vector<DbFieldValue> planValues = plan->values;
+    uint32_t count = 0;
+    size_t i = 0;
+    while (rc == kErrOk && (rc = plan->methods->nextMatch(plan)) == kErrOk) {
+        if (i >= rows.size() || plan->record != g_modify.keys[i]) {
+            rc = kErrModifyMismatch;
+            break;
+        }
+        reader->values = rows[i];
+        bool any = false;
+        plan->values = BindToInput(reader, p->input, &any);
+        rc = plan->methods->writeCurrent(plan);
+        // The fetch fills the plan's own values, in their own order.
+        plan->values = planValues;
+        if (rc == kErrOk) ++count;
+        ++i;
+    }
+    if (rc == kErrDbNoRecord) rc = i == rows.size() ? kErrOk : kErrModifyMismatch;
+    ErrCode end = plan->methods->writeMode(plan, 1);
+    if (rc == kErrOk) rc = end;
+    rc = DbExtAfterChange(rc, p->database);
+    ModifyForget();
+    if (rc != kErrOk) count = 0;
+    QueryResultCountSet(static_cast<int32_t>(count));
+    if (request) request->count = count;
+    return rc;
+}
+
 ErrCode ReplaceRun(QueryRequest* request) {
     QueryResultCountSet(0);
     if (ErrCode rc = LastQuerySet(kLastQueryModify)) return rc;
     if (!g_modify.pending) return kErrModifyNotPending;
     Pass p;
-    ErrCode rc = PassPrepare(request, false, true, &p);
+    ErrCode rc = PassPrepare(request, kQueryModifyReplace, false, true, &p);
     if (rc != kErrOk) {
         ModifyForget();
         return rc == kErrDbNoRecord ? kErrModifyNothing : rc;
@@ -323,6 +407,7 @@ ErrCode ReplaceRun(QueryRequest* request) {
         ModifyForget();
         return kErrTableCannot;
     }
+    if (p.database != nullptr) return ReplaceOutside(&p, request);
     // The records the criteria select now must be the ones extracted, and
     // the output must hold one edited row for each; all of it is checked
     // before a record is written, so that a mismatch writes nothing.
@@ -362,7 +447,7 @@ ErrCode InsertRun(QueryRequest* request) {
     QueryResultCountSet(0);
     if (ErrCode rc = LastQuerySet(kLastQueryModify)) return rc;
     Pass p;
-    ErrCode rc = PassPrepare(request, true, false, &p);
+    ErrCode rc = PassPrepare(request, kQueryModifyInsert, true, false, &p);
     if (rc != kErrOk) return rc;
     if (!(p.input->cls->caps() & kCapInsert)) return kErrTableCannot;
     Cursor* reader = nullptr;
@@ -373,10 +458,11 @@ ErrCode InsertRun(QueryRequest* request) {
     size_t records = 0;
     for (bool d : data) records += d ? 1 : 0;
     // Every row the records need below the table must be free and open to
-    // change before the first is written.
+    // change before the first is written; an outside table has no rows on
+    // the sheet.
     const RangeRecord& t = p.input->range;
     const uint32_t firstRow = AddrRow(t.end) + 1;
-    if (records > 0) {
+    if (records > 0 && p.database == nullptr) {
         if (firstRow + records - 1 > kMaxRow) return kErrDbNoRoom;
         const RangeRecord below = RangeMake(AddrMake(AddrColumn(t.start), firstRow, AddrSheet(t.start)),
                                             AddrMake(AddrColumn(t.end), firstRow + static_cast<uint32_t>(records) - 1,
@@ -399,8 +485,12 @@ ErrCode InsertRun(QueryRequest* request) {
     }
     ErrCode end = p.plan->methods->writeMode(p.plan, 1);
     if (rc == kErrOk) rc = end;
-    // The appended records widen the input setting with the table.
-    if (rc == kErrOk && count > 0 && !(request && request->hasInputs)) {
+    if (p.database != nullptr) {
+        // The rows go in whole or not at all.
+        rc = DbExtAfterChange(rc, p.database);
+        if (rc != kErrOk) count = 0;
+    } else if (rc == kErrOk && count > 0 && !(request && request->hasInputs)) {
+        // The appended records widen the input setting with the table.
         std::vector<RangeRecord> inputs = {p.input->range};
         rc = QueryRangesSet(&inputs, nullptr, nullptr);
     }
@@ -415,7 +505,8 @@ ErrCode FindRun(QueryRequest* request) {
     if (ErrCode rc = LastQuerySet(kLastQueryFind)) return rc;
     FindEnd(kFindEndKeepPointer);
     Pass p;
-    ErrCode rc = PassPrepare(request, false, true, &p);
+    // Find mode moves the cell pointer over records: a sheet table's only.
+    ErrCode rc = PassPrepare(request, 0, false, true, &p);
     if (rc != kErrOk) return rc;
     rc = p.plan->methods->nextMatch(p.plan);
     if (rc == kErrDbNoRecord) return 2;

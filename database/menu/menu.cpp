@@ -1,8 +1,9 @@
-// The Database popup's commands over sheet tables: Finn poster, Slett
-// poster and Legg inn poster read the table and the criteria (or the
-// records to add) from their page, keep them as the file's query settings
-// and run the operation as one command to undo. The Query popup's commands
-// go to the query library of the current query table.
+// The Database popup's commands: Finn poster, Slett poster and Legg inn
+// poster read the table and the criteria (or the records to add) from
+// their page, keep them as the file's query settings and run the operation
+// as one command to undo. The table may be a range name that stands for an
+// outside table, as in any other query. The Query popup's commands go to
+// the query library of the current query table.
 #include "database/menu/menu.h"
 
 #include <climits>
@@ -17,7 +18,9 @@
 #include "commands/glue/triggers.h"
 #include "commands/macro/recorder.h"
 #include "model/cells/entry.h"
+#include "core/files/openfiles.h"
 #include "core/undo/undo.h"
+#include "database/connect/registry.h"
 #include "database/crosstab/crosstab.h"
 #include "database/crosstab/wizard.h"
 #include "database/find/find.h"
@@ -36,6 +39,16 @@ ErrCode Needed(TriggerControls& c, int i, ErrCode missing, RangeRecord* out) {
     std::string text = RangeDlgText(c, i);
     if (Blank(text)) return missing;
     return RangeDlgParse(text, out);
+}
+
+// The outside table a page's field names by its range name (null: the
+// field names a sheet range, or nothing).
+TableEntry* OutsideNamed(TriggerControls& c, int i) {
+    std::string text = RangeDlgText(c, i);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return nullptr;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return ConnTableOfName(text.c_str(), FileCurrent());
 }
 
 constexpr int kCmdFind = 3849;
@@ -135,12 +148,15 @@ void RecordFindOrDelete(int command, TriggerControls& c) {
 // Controls: the table, the criteria. The two become the file's query
 // settings, so that a later command finds them again.
 ErrCode TableAndCriteria(TriggerControls& c) {
-    RangeRecord table, criteria;
-    ErrCode e = Needed(c, 0, kErrDbInput, &table);
+    RangeRecord table{}, criteria;
+    TableEntry* outside = OutsideNamed(c, 0);
+    ErrCode e = outside ? kErrOk : Needed(c, 0, kErrDbInput, &table);
     if (e == kErrOk) e = Needed(c, 1, kErrDbCriteria, &criteria);
     if (e != kErrOk) return e;
     std::vector<RangeRecord> inputs = {table};
-    return QueryRangesSet(&inputs, &criteria, nullptr);
+    e = QueryRangesSet(&inputs, &criteria, nullptr);
+    if (e == kErrOk && outside) QueryInputTablesSet({outside->node});
+    return e;
 }
 
 int32_t FindFromDialog(TriggerControls& c) {
@@ -168,13 +184,15 @@ int32_t DeleteFromDialog(TriggerControls& c) {
 // Controls: the table, the records to add (their first row names fields
 // of the table).
 int32_t AppendFromDialog(TriggerControls& c) {
-    RangeRecord table, records;
-    ErrCode e = Needed(c, 0, kErrDbInput, &table);
+    RangeRecord table{}, records;
+    TableEntry* outside = OutsideNamed(c, 0);
+    ErrCode e = outside ? kErrOk : Needed(c, 0, kErrDbInput, &table);
     if (e == kErrOk) e = Needed(c, 1, kErrDbOutput, &records);
     if (e != kErrOk) return RangeDlgShown(e);
     QueryRequest request;
     request.hasInputs = true;
     request.inputs = {table};
+    if (outside) request.external = {outside};
     request.hasOutput = true;
     request.output = records;
     UndoBeginCommand();

@@ -338,15 +338,16 @@ TEST_F(Connections, TheConnectDialogWalksFromADriverToARangeNameByKeys) {
     ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
     GetDlgItemText(dlg, 101, text, sizeof text);
     EXPECT_STREQ(text, "&Velg en database eller katalog:");
-    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"salg"}));
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"[Vis drivere]", "salg"}));
     main.PressKey(VK_RETURN);
-    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"public kunder"}));
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"[Vis databaser]", "public kunder"}));
     GetDlgItemText(dlg, 102, text, sizeof text);
     EXPECT_STREQ(text, "PostgreSQL salg public kunder");
     main.PressKey(VK_RETURN);
     // The range name is proposed from the table.
     GetDlgItemText(dlg, 105, text, sizeof text);
     EXPECT_STREQ(text, "kunder");
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"[Vis tabeller]", "kunder"}));
     Screenshot("xconn_connect_dialog.png");
     main.PressKey(VK_RETURN);
     EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
@@ -359,6 +360,51 @@ TEST_F(Connections, TheConnectDialogWalksFromADriverToARangeNameByKeys) {
     EXPECT_EQ(Everything().find("s3cret"), std::string::npos);
     RecorderSwitchOff();
     TranscriptDestroy();
+}
+
+// The first item of each list after the drivers' leads one step back.
+TEST_F(Connections, TheWayBackItemListsTheStepBeforeAgain) {
+    SetTimer(0, 0, 0, OpenConnectDialog);
+    main.AdvanceTime(100);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    char text[200] = {};
+    auto path = [&] {
+        GetDlgItemText(dlg, 102, text, sizeof text);
+        return std::string(text);
+    };
+    auto label = [&] {
+        GetDlgItemText(dlg, 101, text, sizeof text);
+        return std::string(text);
+    };
+    main.PressKey(VK_RETURN);  // SQLite, which asks for no login
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    ASSERT_EQ(label(), "&Velg en database eller katalog:");
+    const std::vector<std::string> databases = ListItems(GetDlgItem(dlg, 103));
+    ASSERT_GE(databases.size(), 2u);
+    EXPECT_EQ(databases[0], "[Vis drivere]");
+    EXPECT_EQ(path(), "SQLite " + databases[1]);
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(label(), "&Velg en tabell:");
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)).front(), "[Vis databaser]");
+
+    // Up to the way back: the step's word leaves the path; Enter lists the
+    // databases again.
+    main.PressKey(VK_HOME);
+    EXPECT_EQ(path(), "SQLite " + databases[1]);
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(label(), "&Velg en database eller katalog:");
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), databases);
+    EXPECT_EQ(path(), "SQLite " + databases[1]);
+    main.PressKey(VK_UP);
+    EXPECT_EQ(path(), "SQLite");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(label(), "&Velg en driver:");
+    EXPECT_EQ(ListItems(GetDlgItem(dlg, 103)), (std::vector<std::string>{"SQLite", "PostgreSQL", "Borte"}));
+    EXPECT_EQ(path(), "SQLite");
+    main.PressKey(VK_ESCAPE);
+    EXPECT_EQ(Dialog(), 0);
+    EXPECT_EQ(Tables(), 0);
 }
 
 TEST_F(Connections, CancelInTheConnectDialogsLoginConnectsNothing) {

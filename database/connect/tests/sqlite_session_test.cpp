@@ -1,6 +1,7 @@
 // Outside tables of a real SQLite file through the driver manager: the
 // database macro commands connect a table, create one from a sample range,
-// send a command and disconnect, and the sqlite3 shell reads what they did.
+// send a command and disconnect, and the sqlite3 shell reads what they did;
+// what a macro changes is committed when it ends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "commands/commands.h"
 #include "commands/glue/tests/menu_fixture.h"
 #include "commands/glue/filecmds.h"
 #include "commands/glue/textmacro.h"
@@ -107,6 +109,117 @@ TEST_F(SqliteFile, MacrosConnectCreateSendAndDisconnectWhatTheShellThenReads) {
     EXPECT_EQ(ErrorBoxText(), "");
     EXPECT_TRUE(ConnTables().empty());
     EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
+}
+
+// What a macro changes in an outside table waits for the macro's end: the
+// shell reads the file unchanged while the macro waits for the user, and a
+// macro an error stops leaves the file as it was.
+TEST_F(SqliteFile, AMacrosWritesAreCommittedTogetherAtItsEndAndTakenBackWhenItFails) {
+    for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "navn"}, {AddrMake(1, 0, 0), "saldo"},
+                               {AddrMake(0, 1, 0), "Liv"}, {AddrMake(1, 1, 0), "350"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    const std::string connect = "{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"KUNDER\";\"KUNDER\"}";
+    const std::string writes = "{DB-SLETT KUNDER;\"navn = Per\"}{DB-TILFOY A1..B2;KUNDER}";
+    auto names = [&] { return Shell(db, "SELECT navn FROM kunder ORDER BY navn;"); };
+
+    RunMacro(connect + writes + std::string(1, '\0') + "{?}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(g_macroState.running, 1) << "the macro waits at {?}";
+    EXPECT_EQ(names(), "Kari\nPer\n") << "nothing is committed while the macro runs";
+    main.PressKey(VK_RETURN, '\r');
+    main.AdvanceTime(200);
+    ASSERT_EQ(g_macroState.running, 0);
+    EXPECT_EQ(names(), "Kari\nLiv\n") << "both writes at the macro's end";
+
+    Shell(db, "INSERT INTO kunder VALUES('Per', 200);");
+    RunMacro(writes + std::string(1, '\0') + "{INGEN-SLIK-KOMMANDO}");
+    EXPECT_NE(ErrorBoxText(), "");
+    main.PressKey(VK_RETURN, '\r');
+    main.AdvanceTime(200);
+    EXPECT_EQ(g_macroState.running, 0);
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_EQ(names(), "Kari\nLiv\nPer\n") << "the stopped macro's writes were taken back";
+
+    // The table works on after the roll-back.
+    RunMacro(writes);
+    EXPECT_EQ(ErrorBoxText(), "");
+    EXPECT_EQ(names(), "Kari\nLiv\nLiv\n");
+
+    // A disconnect keeps what the macro changed before it.
+    RunMacro("{DB-SLETT KUNDER;\"navn = Kari\"}{DB-FRAKOBLE KUNDER}" + std::string(1, '\0') + "{?}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    ASSERT_EQ(g_macroState.running, 1);
+    EXPECT_EQ(names(), "Liv\nLiv\n");
+    main.PressKey(VK_RETURN, '\r');
+    main.AdvanceTime(200);
+    EXPECT_EQ(names(), "Liv\nLiv\n");
+}
+
+// Lag tabell as the Database menu opens it: from the program's own loop.
+void OpenCreateDialog(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    ExtCreateDialog(AppFrameWindow());
+}
+
+TEST_F(SqliteFile, LagTabellMakesATableFromATemplateAndPutsItsRecordsIn) {
+    for (auto [cell, typed] : {std::pair{AddrMake(0, 0, 0), "Vare"}, {AddrMake(1, 0, 0), "Pris"},
+                               {AddrMake(0, 1, 0), "Epler"}, {AddrMake(1, 1, 0), "12"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    SetTimer(0, 0, 0, OpenCreateDialog);
+    main.AdvanceTime(100);
+    HWND dlg = Dialog();
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(Caption(dlg), "Lag tabell");
+    char text[200] = {};
+    auto item = [&](int id) {
+        GetDlgItemText(dlg, id, text, sizeof text);
+        return std::string(text);
+    };
+    main.PressKey(VK_RETURN);  // SQLite
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    SetDlgItemText(dlg, 102, "SQLite D:\\SALG.DB");
+    SetFocus(GetDlgItem(dlg, 102));
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    EXPECT_EQ(item(101), "Oppgi tabellnavn:");
+    const std::string path = item(102);
+    ASSERT_GE(path.size(), 11u);
+    EXPECT_EQ(path.substr(path.size() - 11), "[Ny tabell]");
+    EXPECT_EQ(SendDlgItemMessage(dlg, 103, LB_GETCURSEL, 0, 0), -1) << "the tables that exist are not chosen";
+
+    // A table that exists is refused; the dialog stays for another name.
+    Type("kunder");
+    EXPECT_EQ(item(102), path.substr(0, path.size() - 11) + "kunder") << "the typed name takes the word's place";
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(ErrorBoxText(), "Tabellen finnes allerede.");
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg);
+    SetDlgItemText(dlg, 102, (path.substr(0, path.size() - 11) + "varer").c_str());
+    SetFocus(GetDlgItem(dlg, 102));
+    main.PressKey(VK_RETURN);
+    ASSERT_EQ(Dialog(), dlg) << ErrorBoxText();
+    EXPECT_EQ(item(105), "varer") << "the range name is proposed from the table";
+    main.PressKey(VK_RETURN);
+
+    HWND page = Dialog();
+    ASSERT_NE(page, 0) << ErrorBoxText();
+    ASSERT_NE(page, dlg);
+    EXPECT_EQ(Caption(page), "Lag tabell");
+    SetFocus(GetDlgItem(page, 102));
+    Type("a1..b2");
+    main.PressKey(VK_TAB);
+    Type("varer i lager");
+    main.PressKey(VK_TAB);
+    main.PressKey(VK_SPACE, ' ');
+    Screenshot("xconn_create_table.png");
+    main.PressKey(VK_RETURN);
+    EXPECT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::string schema = Shell(db, ".schema varer\n");
+    EXPECT_NE(schema.find("Vare"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("Pris"), std::string::npos) << schema;
+    EXPECT_EQ(Shell(db, "SELECT * FROM varer;"), "Epler|12.0\n");
+    EXPECT_NE(ConnTableOfName("VARER", FileCurrent()), nullptr) << "the new table is open under its range name";
+    EXPECT_EQ(Shell(db, "SELECT count(*) FROM kunder;"), "2\n");
 }
 
 TEST_F(SqliteFile, ADbFileOpensAsAWorksheetOfItsTable) {
@@ -229,11 +342,39 @@ TEST_F(SqliteFile, SendKommandoAndFrakopleWorkByKeys) {
     EXPECT_EQ(RangeNameFind("KUNDER", FileCurrent()), 0u);
 }
 
+// Slett poster and Legg inn poster from the Database menu take the range
+// name of an outside table for the table, as they take a sheet range.
+TEST_F(SqliteFile, TheDatabaseMenusRecordCommandsTakeAnOutsideTablesRangeName) {
+    RunMacro("{DB-KOBLE-TIL \"SQLite\";;;;\"D:\\SALG.DB\";;;;\"KUNDER\";\"KUNDER\"}");
+    ASSERT_EQ(ErrorBoxText(), "");
+    for (auto [cell, typed] : {std::pair{AddrMake(3, 0, 0), "navn"}, {AddrMake(3, 1, 0), "Per"},
+                               {AddrMake(0, 0, 0), "navn"}, {AddrMake(1, 0, 0), "saldo"},
+                               {AddrMake(0, 1, 0), "Liv"}, {AddrMake(1, 1, 0), "350"}})
+        ASSERT_EQ(CellEnterTyped(cell, typed), 0);
+    auto page = [&](char item, const char* table, const char* range) {
+        Alt('E');
+        main.PressKey('A', 'a');
+        main.PressKey(static_cast<uint16_t>(item), static_cast<uint8_t>(item - 'A' + 'a'));
+        ASSERT_NE(Dialog(), 0);
+        Type(table);
+        main.PressKey(VK_TAB);
+        Type(range);
+        main.PressKey(VK_RETURN);
+        main.RunUntilIdle();
+        EXPECT_EQ(ErrorBoxText(), "");
+        EXPECT_EQ(Dialog(), 0);
+    };
+    page('E', "kunder", "d1..d2");
+    EXPECT_EQ(Shell(db, "SELECT navn FROM kunder ORDER BY navn;"), "Kari\n");
+    page('I', "kunder", "a1..b2");
+    EXPECT_EQ(Shell(db, "SELECT navn, saldo FROM kunder ORDER BY navn;"), "Kari|500.0\nLiv|350.0\n");
+}
+
 TEST_F(SqliteFile, TheDatabaseMenuOpensTheConnectionDialogs) {
     struct Case {
         char letter;
         const char* caption;
-    } cases[] = {{'F', "Ekstern forbindelse"}, {'R', "Frakople"}, {'S', "Send kommando"}};
+    } cases[] = {{'F', "Ekstern forbindelse"}, {'R', "Frakople"}, {'S', "Send kommando"}, {'T', "Lag tabell"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         // Verktøy > Database > the item.

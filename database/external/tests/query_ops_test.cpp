@@ -2,7 +2,9 @@
 // Delete over an SQLite table and a PostgreSQL table select, leave and
 // remove the rows that the sqlite3 shell and psql select with the
 // equivalent SQL, with and without pushdown; a Delete that fails part way
-// leaves every row in the database.
+// leaves every row in the database. Modify Extract, Replace and Insert
+// change the rows the shell and psql then read, and a Replace or Insert
+// that fails part way changes none.
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -10,6 +12,7 @@
 #include "core/files/openfiles.h"
 #include "database/connect/registry.h"
 #include "database/external/tests/ext_fixture.h"
+#include "database/find/find.h"
 #include "database/query/ops.h"
 #include "model/names/rangenames.h"
 #include "testsupport/pg_server.h"
@@ -73,6 +76,7 @@ protected:
                   0);
     }
     void TearDown() override {
+        ModifyCancel();
         ConnRegistryReset();
         ExternalTest::TearDown();
     }
@@ -125,6 +129,46 @@ protected:
             check();
             std::memcpy(Db()->info, saved, kDbInfoSize);
         }
+    }
+    // Each extracted record edited as a user would: a quote, a semicolon
+    // and comment marks put after its region, 1000 added to its amount.
+    void EditExtracted(uint32_t count) {
+        for (uint32_t row = 1; row <= count; ++row) {
+            const std::string region = ValueAt(AddrMake(9, row, 0));
+            const std::string amount = ValueAt(AddrMake(10, row, 0));
+            PutAt(9, static_cast<int>(row), "'" + (region.size() > 2 ? region.substr(2) : "") + "'; --");
+            PutAt(10, static_cast<int>(row), std::to_string(std::stoi(amount.substr(2)) + 1000));
+        }
+    }
+    // What the table holds after EditExtracted over the rows `where`
+    // selects, in the database's own SQL.
+    static std::string EditedSql(const char* where) {
+        return std::string("SELECT CASE WHEN ") + where + " THEN coalesce(region, '') || '''; --' ELSE region END, " +
+               "CASE WHEN " + where + " THEN amount + 1000 ELSE amount END FROM salg;\n";
+    }
+    // Modify Extract, the records edited, Modify Replace.
+    ErrCode ExtractEditReplace(const std::string& criteria, uint32_t* count = nullptr) {
+        QueryRequest q = Request(criteria, true);
+        ErrCode rc = ModifyExtract(&q);
+        if (rc != 0) return rc;
+        EditExtracted(q.count);
+        if (count) *count = q.count;
+        QueryRequest r = Request(criteria, false);
+        return ModifyReplace(&r);
+    }
+    // Two new records below a header at J1, appended by Modify Insert.
+    ErrCode InsertTwo() {
+        Erase("J1..K400");
+        PutAt(9, 0, "Region");
+        PutAt(10, 0, "Amount");
+        PutAt(9, 1, "'Ny'; DROP TABLE salg; --");
+        PutAt(10, 1, "1077");
+        PutAt(9, 2, "Nord");
+        PutAt(10, 2, "1078");
+        QueryRequest q = Request("G1..G2", false);
+        q.hasOutput = true;
+        q.output = Range("J1..K3");
+        return ModifyInsert(&q);
     }
     static std::vector<std::string> Sorted(std::vector<std::string> v) {
         if (!v.empty() && v.back().empty()) v.pop_back();
@@ -243,6 +287,194 @@ TEST_F(SqliteQuery, OneTableSpeltTwoWaysOverlapsItselfAndNoOther) {
     EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), kErrDbInputOutput);
 }
 
+TEST_F(SqliteQuery, ModifyReplaceWritesTheEditedRecordsOverTheRowsTheyCameFrom) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string criteria = Criteria(c);
+        BothWays([&] {
+            Fill();
+            const auto expected = Shell(EditedSql(c.where));
+            uint32_t count = 0;
+            ASSERT_EQ(ExtractEditReplace(criteria, &count), 0);
+            EXPECT_GT(count, 0u);
+            EXPECT_EQ(QueryResultCount(), static_cast<int32_t>(count));
+            EXPECT_EQ(Shell("select region, amount from salg;\n"), expected);
+            EXPECT_FALSE(ModifyPending());
+        });
+    }
+}
+
+TEST_F(SqliteQuery, AReplaceThatFailsPartWayOrMeetsOtherRecordsChangesNoRow) {
+    const std::string criteria = Criteria({"", {{"Amount"}, {"<=9"}}, ""});
+    {
+        SCOPED_TRACE("the database refuses one of the edited rows");
+        ASSERT_EQ(dbtest::SqliteShell(file, "create trigger keep before update on salg when new.amount = 1009 "
+                                            "begin select raise(abort, 'kept'); end;\n"),
+                  "");
+        const auto before = Shell("select region, amount from salg;\n");
+        EXPECT_NE(ExtractEditReplace(criteria), 0);
+        EXPECT_EQ(Shell("select region, amount from salg;\n"), before);
+        ASSERT_EQ(dbtest::SqliteShell(file, "drop trigger keep;\n"), "");
+    }
+    {
+        SCOPED_TRACE("a row the criteria select came in after the extract");
+        QueryRequest q = Request(criteria, true);
+        ASSERT_EQ(ModifyExtract(&q), 0);
+        EditExtracted(q.count);
+        ASSERT_EQ(dbtest::SqliteShell(file, "insert into salg values ('Ny', 1, 1);\n"), "");
+        const auto before = Shell("select region, amount from salg;\n");
+        QueryRequest r = Request(criteria, false);
+        EXPECT_EQ(ModifyReplace(&r), 9327);
+        EXPECT_EQ(Shell("select region, amount from salg;\n"), before);
+    }
+}
+
+TEST_F(SqliteQuery, ModifyInsertAppendsTheRecordsOrNoneOfThem) {
+    ASSERT_EQ(InsertTwo(), 0);
+    EXPECT_EQ(Shell("select region, amount, coalesce(qty, 'null') from salg where amount > 1000;\n"),
+              (std::vector<std::string>{"Nord|1078|null", "Ny'; DROP TABLE salg; --|1077|null"}));
+    ASSERT_EQ(dbtest::SqliteShell(file, "create trigger keep before insert on salg when new.amount = 1078 "
+                                        "begin select raise(abort, 'kept'); end;\n"),
+              "");
+    const auto before = Shell("select region, amount from salg;\n");
+    EXPECT_NE(InsertTwo(), 0);
+    EXPECT_EQ(Shell("select region, amount from salg;\n"), before) << "the first record was taken back";
+}
+
+TEST_F(SqliteQuery, ADateOfTheDayNoDriverCalendarHoldsIsRefusedAndNothingWritten) {
+    ASSERT_EQ(dbtest::SqliteShell(file, "create table dager(dag date, n integer);\n"), "");
+    TableEntry* dager = ConnTableAdd(Db(), "DAGER", nullptr);
+    dager->table = "dager";
+    ASSERT_EQ(RangeNameExternalNew("DAGER", ("SQLite " + file + " dager").c_str(), FileCurrent(), &dager->node), 0);
+    Erase("J1..K400");
+    PutAt(9, 0, "dag");
+    PutAt(10, 0, "n");
+    // Day 59 as a date, 60 the day that never was, 61 the first of March.
+    for (int row = 1; row <= 3; ++row) {
+        PutAt(9, row, std::to_string(58 + row));
+        PutAt(10, row, std::to_string(row));
+        const CellAddr a = AddrMake(9, static_cast<uint32_t>(row), 0);
+        CellAttrSet(a, (CellAttrWordGet(a) & ~0x7Fu) | 0x79);
+    }
+    QueryRequest q;
+    q.hasInputs = true;
+    q.inputs = {RangeRecord{}};
+    q.external = {dager};
+    q.hasOutput = true;
+    q.output = Range("J1..K4");
+    EXPECT_EQ(ModifyInsert(&q), kErrDbDay60);
+    EXPECT_EQ(Shell("select count(*) from dager;\n"), (std::vector<std::string>{"0"}));
+    PutAt(9, 2, "");
+    ASSERT_EQ(ModifyInsert(&q), 0);
+    EXPECT_EQ(Shell("select coalesce(dag, 'null'), n from dager;\n"),
+              (std::vector<std::string>{"1900-02-28|1", "1900-03-01|3", "null|2"}));
+}
+
+// Names that hold quotes are the database's names, never SQL.
+TEST_F(SqliteQuery, TablesAndFieldsWithQuotesInTheirNamesAreModifiedAsAnyOther) {
+    ASSERT_EQ(dbtest::SqliteShell(file, "create table \"lag'er\"(\"va're\" text, \"an\"\"tall\" integer);\n"
+                                        "insert into \"lag'er\" values ('epler', 1), ('pærer', 2);\n"),
+              "");
+    TableEntry* lager = ConnTableAdd(Db(), "LAGER", nullptr);
+    lager->table = "lag'er";
+    ASSERT_EQ(RangeNameExternalNew("LAGER", ("SQLite " + file + " lag'er").c_str(), FileCurrent(), &lager->node), 0);
+    Erase("G1..K400");
+    PutAt(6, 0, "an\"tall");
+    PutAt(6, 1, ">1");
+    PutAt(9, 0, "va're");
+    PutAt(10, 0, "an\"tall");
+    QueryRequest q;
+    q.hasInputs = true;
+    q.inputs = {RangeRecord{}};
+    q.external = {lager};
+    q.criteriaForm = kCriteriaRange;
+    q.criteria = Range("G1..G2");
+    q.hasOutput = true;
+    q.output = Range("J1..K400");
+    ASSERT_EQ(ModifyExtract(&q), 0);
+    ASSERT_EQ(q.count, 1u);
+    // The fetched name in the program's own characters, with a quote, a
+    // semicolon and comment marks after it.
+    PutAt(9, 1, "'" + ValueAt(AddrMake(9, 1, 0)).substr(2) + "'; --");
+    PutAt(10, 1, "20");
+    QueryRequest r = q;
+    r.hasOutput = false;
+    ASSERT_EQ(ModifyReplace(&r), 0);
+    Erase("J2..K400");
+    PutAt(9, 1, "plommer");
+    PutAt(10, 1, "3");
+    q.output = Range("J1..K2");
+    ASSERT_EQ(ModifyInsert(&q), 0);
+    EXPECT_EQ(Shell("select * from \"lag'er\";\n"),
+              (std::vector<std::string>{"epler|1", "plommer|3", "pærer'; --|20"}));
+}
+
+// The rows a Replace changes move in the index the driver reads them by;
+// each is still written once, and no row is taken for another.
+TEST_F(SqliteQuery, AReplaceChangesAnIndexedFieldOfEachRowOnce) {
+    const std::string criteria = Criteria({"", {{"Amount"}, {">=100"}}, ""});
+    BothWays([&] {
+        Fill();
+        ASSERT_EQ(dbtest::SqliteShell(file, "create index salg_amount on salg(amount);\n"), "");
+        const auto expected = Shell(EditedSql("amount >= 100"));
+        ASSERT_EQ(ExtractEditReplace(criteria), 0);
+        EXPECT_EQ(Shell("select region, amount from salg;\n"), expected);
+    });
+}
+
+// The Query popup's Modify commands take the file's settings: an outside
+// table in the input setting is modified as a request's is. Find mode,
+// which moves the cell pointer over records, keeps to sheet tables.
+TEST_F(SqliteQuery, ModifyByTheSettingsChangesTheTableTheInputSettingNames) {
+    std::vector<RangeRecord> inputs = {RangeRecord{}};
+    const RangeRecord criteria = Range(Criteria(kCases[0]).c_str());
+    Erase("J1..K400");
+    PutAt(9, 0, "Region");
+    PutAt(10, 0, "Amount");
+    const RangeRecord output = Range("J1..K400");
+    ASSERT_EQ(QueryRangesSet(&inputs, &criteria, &output), 0);
+    QueryInputTablesSet({entry->node});
+    const auto expected = Shell(EditedSql(kCases[0].where));
+    ASSERT_EQ(ModifyExtract(nullptr), 0);
+    EditExtracted(static_cast<uint32_t>(QueryResultCount()));
+    ASSERT_EQ(ModifyReplace(nullptr), 0);
+    EXPECT_EQ(Shell("select region, amount from salg;\n"), expected);
+    EXPECT_EQ(QueryFindMode(nullptr), kErrDbNotSupported);
+    EXPECT_FALSE(FindModeActive());
+}
+
+// An Extract from the sheet into an outside table: a date cell goes in as
+// the date it shows, and 29 February 1900 is refused with nothing written.
+TEST_F(SqliteQuery, AnExtractIntoTheTableWritesDatesAsTheCellsShowThem) {
+    ASSERT_EQ(dbtest::SqliteShell(file, "create table dager(dag date, n integer);\n"), "");
+    TableEntry* dager = ConnTableAdd(Db(), "DAGER", nullptr);
+    dager->table = "dager";
+    Erase("A1..B4");
+    PutAt(0, 0, "dag");
+    PutAt(1, 0, "n");
+    for (int row = 1; row <= 3; ++row) {
+        PutAt(0, row, std::to_string(58 + row));
+        PutAt(1, row, std::to_string(row));
+        const CellAddr a = AddrMake(0, static_cast<uint32_t>(row), 0);
+        CellAttrSet(a, (CellAttrWordGet(a) & ~0x7Fu) | 0x79);
+    }
+    Erase("G1..G2");
+    PutAt(6, 0, "n");
+    QueryRequest q;
+    q.hasInputs = true;
+    q.inputs = {Range("A1..B4")};
+    q.criteriaForm = kCriteriaRange;
+    q.criteria = Range("G1..G2");
+    q.hasOutput = true;
+    q.output = RangeRecord{};
+    q.outputExternal = dager;
+    EXPECT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), kErrDbDay60);
+    EXPECT_EQ(Shell("select count(*) from dager;\n"), (std::vector<std::string>{"0"}));
+    PutAt(6, 1, "<>2");
+    ASSERT_EQ(QueryOperation(QueryOpWord(kQueryExtract, kLastQueryExtract), &q), 0);
+    EXPECT_EQ(Shell("select dag, n from dager;\n"), (std::vector<std::string>{"1900-02-28|1", "1900-03-01|3"}));
+}
+
 class PostgresQuery : public OutsideQuery {
 protected:
     testsupport::PgServer* pg = nullptr;
@@ -304,6 +536,35 @@ TEST_F(PostgresQuery, ADeleteThatFailsPartWayLeavesEveryRow) {
     QueryRequest q = Request(criteria, false);
     EXPECT_NE(QueryOperation(QueryOpWord(kQueryDelete, kLastQueryDelete), &q), 0);
     EXPECT_EQ(Psql("SELECT region, amount FROM salg;\n"), before);
+}
+
+TEST_F(PostgresQuery, ModifyReplaceWritesTheEditedRecordsOverTheRowsTheyCameFrom) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string criteria = Criteria(c);
+        BothWays([&] {
+            Fill();
+            const auto expected = Psql(EditedSql(c.where));
+            ASSERT_EQ(ExtractEditReplace(criteria), 0);
+            EXPECT_EQ(Psql("SELECT region, amount FROM salg;\n"), expected);
+        });
+    }
+}
+
+TEST_F(PostgresQuery, AReplaceOrInsertThatFailsPartWayChangesNoRow) {
+    ASSERT_EQ(pg->Psql("CREATE OR REPLACE FUNCTION keep() RETURNS trigger AS $$ BEGIN IF NEW.amount IN (1009, 1078) "
+                       "THEN RAISE EXCEPTION 'kept'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql;\n"
+                       "CREATE TRIGGER keep BEFORE INSERT OR UPDATE ON salg FOR EACH ROW EXECUTE FUNCTION keep();\n"),
+              "");
+    const auto before = Psql("SELECT region, amount FROM salg;\n");
+    EXPECT_NE(ExtractEditReplace(Criteria({"", {{"Amount"}, {"<=9"}}, ""})), 0);
+    EXPECT_EQ(Psql("SELECT region, amount FROM salg;\n"), before);
+    EXPECT_NE(InsertTwo(), 0);
+    EXPECT_EQ(Psql("SELECT region, amount FROM salg;\n"), before);
+    ASSERT_EQ(pg->Psql("DROP TRIGGER keep ON salg;\n"), "");
+    ASSERT_EQ(InsertTwo(), 0);
+    EXPECT_EQ(Psql("SELECT region, amount FROM salg WHERE amount > 1000;\n"),
+              (std::vector<std::string>{"Nord|1078", "Ny'; DROP TABLE salg; --|1077"}));
 }
 
 }  // namespace

@@ -295,6 +295,10 @@ public:
         std::string where = ExprToSql(*b, d, &params);
         std::string sql = "SELECT " + (list.empty() ? std::string("1") : list) + " FROM " + from;
         if (where != "1") sql += " WHERE " + where;
+        // Rows written or deleted by rowid while the query steps must not
+        // come round again: in rowid order a change never moves a row
+        // ahead of the scan (an index the WHERE uses would).
+        if (one) sql += " ORDER BY rowid";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q->stmt, nullptr) != SQLITE_OK)
             return SqlFail(kDrvStatementFailed);
         for (size_t i = 0; i < params.size(); ++i) {
