@@ -782,6 +782,7 @@ ErrCode ClipTransferQueue(const RangeRecord& target, uint16_t mode, uint16_t par
         kind = kXchgCopy;
         if ((parts & kClipPartCut) != 0) {
             if (ErrCode e = RangeCheckProtected(range)) return e;
+            if (ErrCode e = LinksCutOverlap(range)) return e;
         }
         break;
     case kClipModeCopyFile:
