@@ -261,4 +261,17 @@ TEST_F(ClipFormatsSession, TheProgramsEndLeavesTheTextOfALiveCopy) {
     EXPECT_FALSE(ClipOwnCopyLive());
 }
 
+// A cut not pasted before the end leaves its text too; what it took out
+// of the sheet is given back to the cell store on the way.
+TEST_F(ClipFormatsSession, TheProgramsEndLeavesTheTextOfACutNotPasted) {
+    Entry("5", VK_DOWN);
+    Entry("+A1*2");
+    Select("A1", 0, 1);
+    Ctrl('X');
+    ASSERT_EQ(Cell("A2"), "");
+    AppShutdown();
+    EXPECT_EQ(ClipboardFormats(), std::vector<UINT>{CF_TEXT});
+    EXPECT_EQ(ClipboardText(), "5\r\n10\r\n");
+}
+
 }  // namespace
