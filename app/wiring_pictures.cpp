@@ -49,6 +49,13 @@ ErrCode AcceptPicture(const RangeRecord& target, const uint8_t* data, uint32_t s
     return PictureAcceptBitmap(&paste, static_cast<int>(format));
 }
 
+ErrCode AcceptBitmap(const RangeRecord& target, HBITMAP bitmap) {
+    PicturePasteBlock paste;
+    paste.target = target;
+    paste.bitmap = bitmap;
+    return PictureAcceptBitmap(&paste, CF_BITMAP);
+}
+
 // The pictures of the objects made here.
 std::map<const DrawObject*, std::pair<int, uint16_t>>& Pictures() {
     static std::map<const DrawObject*, std::pair<int, uint16_t>> kept;
@@ -91,6 +98,7 @@ void WirePictures() {
     clip.record = RecordRange;
     clip.render = RenderPicture;
     clip.accept = AcceptPicture;
+    clip.acceptBitmap = AcceptBitmap;
     ClipPictureHooksSet(clip);
     PictureObjectHooks objects;
     objects.create = CreatePictureObject;

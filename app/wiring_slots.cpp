@@ -676,6 +676,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), record, nullptr),
         WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), render, nullptr),
         WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), accept, nullptr),
+        WIRING_SLOT("ClipPictureHooks", ClipPictureHooksGet(), acceptBitmap, nullptr),
         WIRING_SLOT("PictureObjectHooks", PictureObjectHooksGet(), create, nullptr),
         // Drawn objects on printed pages: the drawing layer draws and
         // measures them for the page renderer.

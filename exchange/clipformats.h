@@ -42,6 +42,7 @@ struct ClipAcceptContext {
     RangeRecord target{};
     const uint8_t* data = nullptr;
     uint32_t size = 0;
+    HANDLE bitmap = 0;     // CF_BITMAP: the handle itself, no data
     uint16_t parts = 0;
     bool selectionGiven = false;
     bool foreign = true;   // the data come from another program

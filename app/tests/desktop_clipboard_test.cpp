@@ -8,7 +8,9 @@
 
 #include "app/tests/session10_steps.h"
 #include "core/text/tmbcs.h"
+#include "display/objects/objects.h"
 #include "platform/kernel/memory.h"
+#include "platform/user/clipconvert.h"
 #include "testsupport/private_x.h"
 
 namespace {
@@ -98,6 +100,53 @@ TEST_F(DesktopClipboard, CopiedCellsAreReadAsTabSeparatedLinesAndCopiedLinesAreP
     EXPECT_EQ(At("E1"), "N8");
     EXPECT_EQ(At("E2"), "N9");
     EXPECT_EQ(At("D2"), Kept("L'\xF8l"));
+}
+
+// A picture another program copied as PNG is pasted by Ctrl+V as a picture
+// on the sheet, and a copied range is read by the tool as a PNG of it.
+TEST_F(DesktopClipboard, APngOfAnotherProgramPastesAsAPictureAndACopiedRangeReadsAsPng) {
+    // 40 x 20 pixels: red on the left half, blue on the right.
+    HBITMAP bitmap = CreateBitmap(40, 20, 1, 24, nullptr);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT left{0, 0, 20, 20}, right{20, 0, 40, 20};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &left, red);
+    FillRect(dc, &right, blue);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(red);
+    DeleteObject(blue);
+    std::string png;
+    ASSERT_TRUE(user::ClipBitmapToPng(bitmap, &png));
+    DeleteObject(bitmap);
+
+    ASSERT_TRUE(Xclip({"-i", "-t", "image/png"}, png, false).ok);
+    ASSERT_TRUE(main.RunUntil([] { return IsClipboardFormatAvailable(CF_DIB) != 0; }, 5000));
+    GoTo("B2");
+    Ctrl('V');
+    main.RunUntilIdle();
+    const SheetObjectHeader* objects = SheetObjectList(0);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(objects->first, nullptr) << "a picture object on the sheet";
+    EXPECT_EQ(At("B2"), "") << "no cell took the picture";
+    Shot("desktop_picture_paste.png");
+
+    GoTo("A5");
+    Entry("12", VK_RIGHT);
+    Entry("34");
+    GoTo("A5");
+    Shift(VK_RIGHT);
+    Ctrl('C');
+    ToolRun targets = Xclip({"-o", "-t", "TARGETS"});
+    ASSERT_TRUE(targets.ok);
+    EXPECT_NE(targets.out.find("image/png"), std::string::npos) << targets.out;
+    ToolRun picture = Xclip({"-o", "-t", "image/png"});
+    ASSERT_TRUE(picture.ok);
+    std::string dib;
+    ASSERT_TRUE(user::ClipPngToDib(picture.out, &dib)) << picture.out.size();
+    const auto* head = reinterpret_cast<const uint8_t*>(dib.data());
+    EXPECT_GT(head[4] | head[5] << 8, 20) << "as wide as two columns";
 }
 
 }  // namespace

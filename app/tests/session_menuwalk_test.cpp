@@ -148,7 +148,7 @@ TEST_F(MenuWalk, EveryItemOfEveryMenuOpensAndClosesByTheKeys) {
         ASSERT_TRUE(main.Running());
         // No letter of the walk fell through into the sheet.
         EXPECT_EQ(At("A1"), "N12");
-        if (it.id != 537) {   // Angre takes the entry back
+        if (it.id != 537 && it.id != 538) {   // Angre takes the entry back, Klipp ut the cell
             EXPECT_EQ(At("A2"), "F+A1*2=24");
         }
         if (At("A2") != "F+A1*2=24") {

@@ -1,10 +1,12 @@
 #include "exchange/clip/clip.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/app/hooks.h"
 #include "core/app/mainloop.h"
 #include "core/app/restext.h"
 #include "core/files/openfiles.h"
@@ -24,6 +26,7 @@
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/recalc/watch.h"
+#include "core/undo/undo.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/user.h"
 
@@ -52,6 +55,11 @@ struct ClipSourceRecord {
     uint16_t flags = 0;
     RangeWatch* watch = nullptr;
     uint64_t fingerprint = 0;   // what the source held when it was copied
+    // A cut: the cells taken out of the source, and what the source held
+    // before (the undo of the cut brings that back, and the cut is then a
+    // copy).
+    ClipHeldCells held;
+    uint64_t beforeCut = 0;
 };
 
 struct ClipState {
@@ -163,8 +171,18 @@ ErrCode RenderPicture(ClipRenderContext& context, UINT format) {
 
 uint16_t g_acceptFormat = 0;
 ErrCode AcceptPicture(ClipAcceptContext& context) {
+    if (g_acceptFormat == CF_BITMAP) {
+        if (g_pictures.acceptBitmap == nullptr) return kErrClipPasteRefused;
+        return g_pictures.acceptBitmap(context.target, static_cast<HBITMAP>(context.bitmap));
+    }
     if (g_pictures.accept == nullptr) return kErrClipPasteRefused;
     return g_pictures.accept(context.target, context.data, context.size, g_acceptFormat);
+}
+
+// Whether the program takes a picture of this format from the clipboard.
+bool PictureTaken(UINT format) {
+    if (format == CF_BITMAP) return g_pictures.acceptBitmap != nullptr;
+    return (format == CF_DIB || format == CF_METAFILEPICT) && g_pictures.accept != nullptr;
 }
 
 uint16_t g_chunksCw1[2] = {kChunkImageOld, 0};
@@ -224,7 +242,19 @@ int DropLiveOnChange(void*, uint16_t) {
     // The watch also calls after a recalculation that touched nothing of
     // the source; only a change of what the cells hold counts.
     RangeRecord r;
-    if (g.source.mode == 0 || !SourceRangeOf(&r) || ClipRangeFingerprint(r) != g.source.fingerprint) {
+    bool there = g.source.mode != 0 && SourceRangeOf(&r);
+    uint64_t now = there ? ClipRangeFingerprint(r) : 0;
+    if (there && g.source.mode == 2 && (g.source.flags & kLiveCut) != 0 && now == g.source.beforeCut &&
+        now != g.source.fingerprint) {
+        // The cut was taken back: the cells stand in the source again, which
+        // is now the source of a copy.
+        ClipHeldRelease(&g.source.held);
+        g.source.mode = 1;
+        g.source.fingerprint = now;
+        g.source.flags = static_cast<uint16_t>((g.source.flags & ~kLiveCut) | kLiveCopy);
+        return 0;
+    }
+    if (!there || now != g.source.fingerprint) {
         g.source.flags = static_cast<uint16_t>(g.source.flags & ~(kLiveCopy | kLiveCut));
         if (g.source.watch != nullptr) {
             RangeWatchFree(g.source.watch);
@@ -245,6 +275,11 @@ bool SourceRange(RangeRecord* out) { return SourceRangeOf(out); }
 
 void SourceForget(uint16_t objectKind) {
     if (g.source.watch != nullptr) RangeWatchFree(g.source.watch);
+    // Cells a cut took whose file is gone went with the file's names and
+    // ranges; only those of a file still open are freed here.
+    if (g.source.file >= 0 && FileOfSheet(AddrSheet(g.source.held.range.start)) == g.source.file) {
+        ClipHeldRelease(&g.source.held);
+    }
     uint16_t trimmed = static_cast<uint16_t>(g.source.flags & kSourceTrimmed);
     g.source = ClipSourceRecord{};
     g.source.flags = trimmed;
@@ -352,11 +387,18 @@ void RenderOne(ClipFormatRecord* r, const RangeRecord& source) {
 // What a copy puts on the clipboard, in order: the native block, the OLE
 // formats of a named file, the offer list's formats (delayed where they
 // may be), the link descriptors, and the display text.
-ErrCode PutFormats(const RangeRecord& source, uint16_t copyType, uint32_t mask) {
+ErrCode PutFormats(const RangeRecord& source, uint16_t copyType, uint32_t mask, bool* refused) {
     ClipChunkBuilder builder;
     int file = FileOfSheet(AddrSheet(source.start));
     std::string path = file >= 0 ? FileGetPath(static_cast<FileId>(file)) : "";
     if (ErrCode e = ClipNativeBuild(mask, source, path, &builder)) return e;
+    if (EventBeforeBit(kEventClipCopy)) {
+        uint16_t answer = EventNotify(kEventClipCopy, &source);
+        if (answer != 0) {
+            *refused = true;
+            return answer == 1 ? kErrOk : static_cast<ErrCode>(answer);
+        }
+    }
     HGLOBAL block = builder.Detach();
     if (block == 0) return kErrMemFull;
     if (!OpenClipboard(Owner())) {
@@ -382,7 +424,9 @@ ErrCode PutFormats(const RangeRecord& source, uint16_t copyType, uint32_t mask) 
     for (ClipFormatRecord* r = ClipFormatListHead(kClipKindOffer)->next; r != nullptr; r = r->next) {
         // A picture of the range is made only when it is asked for.
         if (ClipIsPictureFormat(nullptr, r->formatId) && g_pictures.record != nullptr && r->chunkIds == g_chunksPicture) {
-            SetClipboardData(r->formatId, 0);
+            // A cut's cells leave the source at once: no picture of them
+            // can be made later.
+            if (copyType != 2) SetClipboardData(r->formatId, 0);
             continue;
         }
         // No picture of a range can be made yet.
@@ -390,7 +434,8 @@ ErrCode PutFormats(const RangeRecord& source, uint16_t copyType, uint32_t mask) 
         if (r->usesChunks == 1 && !ClipChunksPresent(bytes.data(), static_cast<uint32_t>(bytes.size()), r->chunkIds)) {
             continue;
         }
-        if ((r->flags & kClipFlagDelayed) != 0) SetClipboardData(r->formatId, 0);
+        // What a cut offers is rendered now, while its cells are there.
+        if ((r->flags & kClipFlagDelayed) != 0 && copyType != 2) SetClipboardData(r->formatId, 0);
         else RenderOne(r, source);
     }
     if (copyType != 2 && named) {
@@ -399,6 +444,7 @@ ErrCode PutFormats(const RangeRecord& source, uint16_t copyType, uint32_t mask) 
     }
     PutAtOnce(CF_DSPTEXT, Descriptor(CF_DSPTEXT, copyType, source, &unnamed));
     CloseClipboard();
+    if (EventAfterBit(kEventClipCopy)) return static_cast<ErrCode>(EventNotifyPost(kEventClipCopy, kErrOk, &source));
     return kErrOk;
 }
 
@@ -432,8 +478,26 @@ ErrCode RunCopy(XchgRequest& q) {
     RangeRecord source = ClipCopyRangeTrim(Ordered(q.range));
     bool trimmed = source.end != Ordered(q.range).end;
     if (q.formatId != 0 && q.formatId != ClipFmtNative()) return PutOneFormat(source, q.copyType, q.formatId);
-    if (ErrCode e = PutFormats(source, q.copyType, q.chunkMask)) return e;
-    if (ErrCode e = SourceSet(source, q.copyType)) return e;
+    bool refused = false;
+    if (ErrCode e = PutFormats(source, q.copyType, q.chunkMask, &refused)) return e;
+    // A listener that took the copy over leaves the clipboard as it was.
+    if (refused) return kErrOk;
+    if (q.copyType == 2) {
+        // A cut takes its cells out now, so that what another program
+        // pastes has left the sheet; a paste here puts them back and moves
+        // them, and the undo of the cut gives them back.
+        uint64_t before = ClipRangeFingerprint(source);
+        ClipHeldCells held;
+        if (ErrCode e = ClipCutTake(source, q.parts, &held)) return e;
+        if (ErrCode e = SourceSet(source, 2)) {
+            ClipHeldRelease(&held);
+            return e;
+        }
+        g.source.held = std::move(held);
+        g.source.beforeCut = before;
+    } else if (ErrCode e = SourceSet(source, q.copyType)) {
+        return e;
+    }
     if (trimmed) g.source.flags |= kSourceTrimmed;
     g.pastePending = true;
     return kErrOk;
@@ -455,6 +519,24 @@ ErrCode BestAcceptFormat(uint16_t* format) {
 ErrCode PasteFormat(uint16_t format, XchgRequest& q) {
     ClipFormatRecord* r = ClipFormatFind(format, kClipKindAccept);
     if (r == nullptr || r->accept == nullptr) return kErrClipFormatUnknown;
+    if (format == CF_BITMAP) {
+        // A bitmap is a handle, not a block: it goes to the handler as it
+        // is, the clipboard open while the handler copies it.
+        if (!OpenClipboard(Owner())) return kErrClipboardBusy;
+        HANDLE h = GetClipboardData(CF_BITMAP);
+        ErrCode e = kErrClipboardBusy;
+        if (h != 0) {
+            ClipAcceptContext context;
+            g_acceptFormat = format;
+            context.target = Ordered(q.range);
+            context.bitmap = h;
+            context.parts = q.parts;
+            context.selectionGiven = q.explicitRange != 0;
+            e = r->accept(context);
+        }
+        CloseClipboard();
+        return e;
+    }
     std::vector<uint8_t> bytes;
     if (!ClipboardBytes(format, &bytes)) return kErrClipboardBusy;
     ClipAcceptContext context;
@@ -467,7 +549,19 @@ ErrCode PasteFormat(uint16_t format, XchgRequest& q) {
     return r->accept(context);
 }
 
-ErrCode RunPaste(XchgRequest& q) {
+// Whether a move of the source to the target's first cell stays within
+// the sheets: 9478 past the edge, 9249 past the file's last sheet.
+ErrCode MoveFits(const RangeRecord& source, const RangeRecord& target) {
+    RangeRecord block;
+    int rows = static_cast<int>(AddrRow(source.end) - AddrRow(source.start)) + 1;
+    int columns = static_cast<int>(AddrColumn(source.end) - AddrColumn(source.start)) + 1;
+    int sheets = static_cast<int>(AddrSheet(source.end) - AddrSheet(source.start)) + 1;
+    return ClipPasteBlock(RangeMake(target.start, target.start), rows, columns, sheets, false, &block);
+}
+
+ErrCode PasteInternal(const RangeRecord& source, const RangeRecord& dest, const XchgRequest& q);
+
+ErrCode PasteNow(XchgRequest& q) {
     RangeRecord dest = Ordered(q.range);
     uint16_t format = q.formatId;
     if (format != 0) {
@@ -483,17 +577,22 @@ ErrCode RunPaste(XchgRequest& q) {
         if (ErrCode e = ClipNativeCheck(block.data(), static_cast<uint32_t>(block.size()))) return e;
         RangeRecord source;
         if (LiveSource(&source)) {
-            if (g.source.mode == 2) {
-                RangeRecord moved;
-                ErrCode e = ClipMoveCells(source, dest, q.parts, &moved);
-                if (e == kErrOk) {
-                    // What was cut now stands at its new place: a further
-                    // paste copies it from there.
-                    SourceSet(moved, 1);
-                }
-                return e;
+            // The source chunk is what an internal paste reads: a listener
+            // of the chunk events may take it over or refuse it.
+            ClipChunk chunk;
+            ClipChunkEventArgs args;
+            if (ClipChunkFind(block.data(), static_cast<uint32_t>(block.size()), kChunkSource, &chunk)) {
+                args = ClipChunkEventArgs{chunk.id, chunk.data, chunk.length};
             }
-            return ClipCopyCells(source, dest, q.parts, q.explicitRange != 0);
+            if (EventBeforeBit(kEventClipChunkPaste)) {
+                uint16_t answer = EventNotify(kEventClipChunkPaste, &args);
+                if (answer != 0) return answer == 1 ? kErrOk : static_cast<ErrCode>(answer);
+            }
+            ErrCode e = PasteInternal(source, dest, q);
+            if (EventAfterBit(kEventClipChunkPaste)) {
+                e = static_cast<ErrCode>(EventNotifyPost(kEventClipChunkPaste, e, &args));
+            }
+            return e;
         }
         // Without a worksheet image in the block, a copy whose source has
         // changed is pasted from the next format the clipboard holds.
@@ -507,6 +606,43 @@ ErrCode RunPaste(XchgRequest& q) {
         if (format == 0) return kErrClipFormatUnknown;
     }
     return PasteFormat(format, q);
+}
+
+// Event 665 brackets every paste: a listener's answer before ends it (1 as
+// done), and its answer after is the paste's result.
+ErrCode RunPaste(XchgRequest& q) {
+    RangeRecord target = Ordered(q.range);
+    if (EventBeforeBit(kEventClipPaste)) {
+        uint16_t answer = EventNotify(kEventClipPaste, &target);
+        if (answer != 0) return answer == 1 ? kErrOk : static_cast<ErrCode>(answer);
+    }
+    ErrCode e = PasteNow(q);
+    if (EventAfterBit(kEventClipPaste)) e = static_cast<ErrCode>(EventNotifyPost(kEventClipPaste, e, &target));
+    return e;
+}
+
+// The program's own live copy or cut, pasted from its cells.
+ErrCode PasteInternal(const RangeRecord& source, const RangeRecord& dest, const XchgRequest& q) {
+    if (g.source.mode != 2) return ClipCopyCells(source, dest, q.parts, q.explicitRange != 0);
+    // The cut cells back in their place first, then moved, so that the
+    // references to them follow. Their return is not recorded: the undo of
+    // the paste takes the move back and so leaves them where they were
+    // before the cut.
+    if (ErrCode e = MoveFits(source, dest)) return e;
+    RangeRecord moved;
+    UndoUnit unit;
+    const int16_t state = UndoState();
+    UndoSetState(kUndoOff);
+    ErrCode e = ClipHeldRestore(&g.source.held);
+    UndoSetState(state);
+    if (e == kErrOk) e = ClipMoveCells(source, dest, q.parts, &moved);
+    e = unit.Finish(e);
+    if (e == kErrOk) {
+        // What was cut now stands at its new place: a further paste copies
+        // it from there.
+        SourceSet(moved, 1);
+    }
+    return e;
 }
 
 ErrCode RunCopyFile(XchgRequest& q) { return ClipRangeToFile(ClipCopyRangeTrim(Ordered(q.range)), q.file); }
@@ -626,8 +762,10 @@ ErrCode ClipTransferQueue(const RangeRecord& target, uint16_t mode, uint16_t par
     if (format != nullptr && *format != 0 && !fileForm) {
         uint16_t kind = mode == kClipModeCopy ? kClipKindOffer : kClipKindAccept;
         if (ErrCode e = ClipFormatByName(format, &formatId, kind)) return e;
-        // Only the text and the native block go under a named format yet.
-        if (formatId != CF_TEXT && formatId != ClipFmtNative()) return kErrClipFormatUnknown;
+        // Only the text and the native block go under a named format yet,
+        // and a picture pasted by its name.
+        bool picture = mode == kClipModePaste && PictureTaken(formatId);
+        if (formatId != CF_TEXT && formatId != ClipFmtNative() && !picture) return kErrClipFormatUnknown;
     }
     RangeRecord range = Ordered(target);
     std::string file;
@@ -644,6 +782,7 @@ ErrCode ClipTransferQueue(const RangeRecord& target, uint16_t mode, uint16_t par
         kind = kXchgCopy;
         if ((parts & kClipPartCut) != 0) {
             if (ErrCode e = RangeCheckProtected(range)) return e;
+            if (ErrCode e = LinksCutOverlap(range)) return e;
         }
         break;
     case kClipModeCopyFile:
@@ -656,7 +795,10 @@ ErrCode ClipTransferQueue(const RangeRecord& target, uint16_t mode, uint16_t par
         if (mode == kClipModePaste) {
             if (CountClipboardFormats() == 0) return kErrClipEmpty;
             RangeRecord s;
-            if (!LiveSource(&s) && !IsClipboardFormatAvailable(CF_TEXT) && !IsClipboardFormatAvailable(ClipFmtNative())) {
+            uint16_t best = formatId;
+            if (best == 0 && BestAcceptFormat(&best) != kErrOk) best = 0;
+            if (!LiveSource(&s) && !IsClipboardFormatAvailable(CF_TEXT) && !IsClipboardFormatAvailable(ClipFmtNative()) &&
+                !PictureTaken(best)) {
                 return AnyAcceptFormat() ? kErrClipFormatUnknown : kErrClipEmpty;
             }
             RangeRecord block;
@@ -767,6 +909,32 @@ void RenderNow(int file) {
 }
 
 }  // namespace
+
+int ClipSetText(const char* text, size_t length) {
+    if (!OpenClipboard(Owner())) return 0;
+    EmptyClipboard();
+    // What the clipboard held of the program's own cells is gone.
+    SourceForget(static_cast<uint16_t>(-1));
+    g.source.objectKind = 0;
+    g.native = 0;
+    bool ok = true;
+    if (text != nullptr && length != 0 && text[0] != 0) {
+        ok = PutAtOnce(CF_TEXT, std::string(text, length) + '\0');
+    }
+    CloseClipboard();
+    return ok ? 1 : 0;
+}
+
+int ClipGetText(char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    std::vector<uint8_t> bytes;
+    if (!IsClipboardFormatAvailable(CF_TEXT) || !ClipboardBytes(CF_TEXT, &bytes)) return 0;
+    std::string text = TextOfBytes(bytes);
+    size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return 1;
+}
 
 void ClipSourceFileClosed(int file) {
     RenderNow(file);

@@ -24,6 +24,12 @@
 #include <string>
 #include <vector>
 
+// Events around a copy (the source range as argument) and a paste (the
+// target range): a listener's answer before ends it (1 as done, anything
+// else as its error), and its answer after is the result.
+constexpr uint16_t kEventClipCopy = 664;
+constexpr uint16_t kEventClipPaste = 665;
+
 // What the target (null: the window's selection) allows.
 uint16_t LinkTargetCaps(const RangeRecord* target);
 // The same for the menus: the selection's capabilities.
@@ -66,6 +72,12 @@ ErrCode ClipLinkDescriptorParse(const uint8_t* data, uint32_t size, std::string*
 // 9555 when the clipboard is the program's own, lacks the format or the
 // descriptor is malformed; 2 for an OLE descriptor of the program itself.
 ErrCode ClipLinkDescriptorRead(std::string* app, std::string* topic, std::string* item, uint16_t format);
+// A plain text on the clipboard as CF_TEXT, the program its owner (an
+// empty text only empties the clipboard): 1, or 0 when it cannot be put.
+int ClipSetText(const char* text, size_t length);
+// The clipboard's CF_TEXT into the buffer, cut to size - 1 bytes and ended
+// by a NUL: 1, or 0 when there is no text or the clipboard cannot be opened.
+int ClipGetText(char* buffer, size_t size);
 // The file's cells can no longer be pasted as cells (-1: any file's).
 void ClipSourceFileClosed(int file);
 void ClipReset();
@@ -88,6 +100,8 @@ struct ClipPictureHooks {
     ErrCode (*record)(const RangeRecord& source, std::vector<uint8_t>* data) = nullptr;
     ErrCode (*render)(const uint8_t* data, uint32_t size, UINT format, HGLOBAL* result) = nullptr;
     ErrCode (*accept)(const RangeRecord& target, const uint8_t* data, uint32_t size, UINT format) = nullptr;
+    // A bitmap handle (CF_BITMAP), which holds no data of its own.
+    ErrCode (*acceptBitmap)(const RangeRecord& target, HBITMAP bitmap) = nullptr;
 };
 void ClipPictureHooksSet(const ClipPictureHooks& hooks);
 const ClipPictureHooks& ClipPictureHooksGet();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/app/hooks.h"
 #include "platform/kernel/memory.h"
 
 namespace {
@@ -171,15 +172,30 @@ ErrCode ClipSourceChunkRead(const ClipChunk& chunk, RangeRecord* range, std::str
 }
 
 ErrCode ClipNativeBuild(uint32_t mask, const RangeRecord& source, const std::string& path, ClipChunkBuilder* out) {
-    for (uint16_t id = ClipChunkMaskPop(&mask); id != 0; id = ClipChunkMaskPop(&mask)) {
+    ErrCode result = kErrOk;
+    for (uint16_t id = ClipChunkMaskPop(&mask); id != 0 && result == kErrOk; id = ClipChunkMaskPop(&mask)) {
         if (id != kChunkSource) continue;
-        std::vector<uint8_t> data = ClipSourceChunkData(source, path);
-        uint8_t* p = out->Begin(id, static_cast<uint32_t>(data.size()));
-        if (p == nullptr) return kErrMemFull;
-        std::memcpy(p, data.data(), data.size());
-        if (ErrCode e = out->End(id, true)) return e;
+        ClipChunkEventArgs args;
+        args.id = id;
+        uint16_t answer = EventBeforeBit(kEventClipChunkBuild) ? EventNotify(kEventClipChunkBuild, &args) : 0;
+        if (answer != 0) {
+            result = answer == 1 ? kErrOk : static_cast<ErrCode>(answer);
+        } else {
+            std::vector<uint8_t> data = ClipSourceChunkData(source, path);
+            uint8_t* p = out->Begin(id, static_cast<uint32_t>(data.size()));
+            if (p == nullptr) {
+                result = kErrMemFull;
+            } else {
+                std::memcpy(p, data.data(), data.size());
+                result = out->End(id, true);
+            }
+        }
+        if (EventAfterBit(kEventClipChunkBuild)) {
+            result = static_cast<ErrCode>(EventNotifyPost(kEventClipChunkBuild, result, &args));
+        }
     }
-    return kErrOk;
+    if (EventAfterBit(kEventClipBuildEnd)) EventNotifyPost(kEventClipBuildEnd, result, nullptr);
+    return result;
 }
 
 ErrCode ClipChartDataSplit(const uint8_t* data, uint32_t size, ClipChunkBuilder* out) {

@@ -75,6 +75,19 @@ std::vector<uint8_t> ClipSourceChunkData(const RangeRecord& range, const std::st
 // the chunk.
 ErrCode ClipSourceChunkRead(const ClipChunk& chunk, RangeRecord* range, std::string* path);
 
+// Events of the native block: each chunk built (before and after, the
+// chunk's id as argument; a nonzero answer before leaves the chunk out, 1
+// as success, anything else as the build's error), the end of the build,
+// and each chunk pasted (its id, data and length).
+constexpr uint16_t kEventClipChunkBuild = 688;
+constexpr uint16_t kEventClipBuildEnd = 689;
+constexpr uint16_t kEventClipChunkPaste = 690;
+struct ClipChunkEventArgs {
+    uint16_t id = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+
 // The block of a copy: the chunks of the mask that can be made here (the
 // source chunk; worksheet images, pictures and charts are not built yet).
 ErrCode ClipNativeBuild(uint32_t mask, const RangeRecord& source, const std::string& path, ClipChunkBuilder* out);

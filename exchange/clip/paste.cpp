@@ -12,6 +12,7 @@
 #include "model/cells/entry.h"
 #include "model/cells/store.h"
 #include "model/numbers/parse.h"
+#include "model/recalc/recalc.h"
 #include "model/structure/copymove.h"
 
 namespace {
@@ -276,4 +277,110 @@ ErrCode ClipPasteRefs(const RangeRecord& target, const RangeRecord& source, bool
         }
     }
     return unit.Finish(err);
+}
+
+namespace {
+
+// The attribute words of a range with its formats reset as a clear resets
+// them, row by row; the old words go to *old when it is given.
+ErrCode FormatsReset(const Box& b, std::vector<AttrWord>* old) {
+    int width = Extent(b, 1);
+    std::vector<AttrWord> words(static_cast<size_t>(width));
+    for (int sheet = b.lo[2]; sheet <= b.hi[2]; ++sheet) {
+        for (int row = b.lo[0]; row <= b.hi[0]; ++row) {
+            int at[3] = {row, b.lo[1], sheet};
+            CellAttrWordsGet(AddrOf(at), width, words.data(), 0);
+            if (old != nullptr) old->insert(old->end(), words.begin(), words.end());
+            // Protection is no format: the cells keep theirs.
+            for (AttrWord& w : words) w = (kAttrInitial & ~kAttrProtected) | (w & kAttrProtected);
+            if (ErrCode e = CellAttrWordsSet(AddrOf(at), width, words.data(), 0)) return e;
+        }
+    }
+    return kErrOk;
+}
+
+ErrCode FormatsPut(const Box& b, const std::vector<AttrWord>& words) {
+    size_t width = static_cast<size_t>(Extent(b, 1));
+    size_t at = 0;
+    for (int sheet = b.lo[2]; sheet <= b.hi[2]; ++sheet) {
+        for (int row = b.lo[0]; row <= b.hi[0] && at + width <= words.size(); ++row, at += width) {
+            int first[3] = {row, b.lo[1], sheet};
+            if (ErrCode e = CellAttrWordsSet(AddrOf(first), static_cast<int>(width), words.data() + at, 0)) return e;
+        }
+    }
+    return kErrOk;
+}
+
+// Puts taken words back into their cells; a word that cannot be stored is
+// freed.
+ErrCode CellsPut(std::vector<std::pair<CellAddr, CellRef>>* cells) {
+    ErrCode err = kErrOk;
+    for (auto& [a, ref] : *cells) {
+        if (ErrCode e = CellReplaceRef(a, ref)) {
+            if (!err) err = e;
+            if (CellRefType(ref) == kCellTypeFormula) FormulaRecordLink(ref);
+            CellDataRelease(ref);
+        }
+    }
+    cells->clear();
+    return err;
+}
+
+}  // namespace
+
+ErrCode ClipCutTake(const RangeRecord& r, uint16_t parts, ClipHeldCells* held) {
+    ClipHeldCells out;
+    out.range = r;
+    Box b = BoxOf(r);
+    UndoUnit unit;
+    ErrCode err = kErrOk;
+    if ((parts & kClipPartFormats) == kClipPartFormats) {
+        out.formats = true;
+        err = FormatsReset(b, &out.attrs);
+    }
+    if (!err && (parts & kClipPartContents) != 0) {
+        std::vector<CellAddr> stored;
+        RangeForEachStored(r.start, r.end, kFilterStored,
+                           [](void* p, CellAddr a, CellRef) {
+                               static_cast<std::vector<CellAddr>*>(p)->push_back(a);
+                               return 0;
+                           },
+                           &stored);
+        err = RangeChangeBegin(r, 0);
+        for (size_t i = 0; i < stored.size() && !err; ++i) {
+            CellRef ref = 0;
+            err = CellTake(stored[i], &ref, true);
+            if (!err && !CellRefIsEmpty(ref)) out.cells.emplace_back(stored[i], ref);
+        }
+        RangeEditFinish();
+    }
+    if (err) {
+        // Back as it was: the cells take their words again (while the log
+        // records, its roll-back then also undoes this).
+        CellsPut(&out.cells);
+        if (out.formats) FormatsPut(b, out.attrs);
+        return unit.Finish(err);
+    }
+    *held = std::move(out);
+    return kErrOk;
+}
+
+ErrCode ClipHeldRestore(ClipHeldCells* held) {
+    ErrCode err = CellsPut(&held->cells);
+    if (held->formats) {
+        ErrCode e = FormatsPut(BoxOf(held->range), held->attrs);
+        if (!err) err = e;
+    }
+    *held = ClipHeldCells{};
+    return err;
+}
+
+void ClipHeldRelease(ClipHeldCells* held) {
+    for (auto& [a, ref] : held->cells) {
+        // A taken formula is out of the chain; its release takes it out
+        // again, so it goes back in first.
+        if (CellRefType(ref) == kCellTypeFormula) FormulaRecordLink(ref);
+        CellDataRelease(ref);
+    }
+    *held = ClipHeldCells{};
 }

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/addr.h"
+#include "base/cellref.h"
 #include "core/errcode.h"
+#include "model/attrs/attrs.h"
 
 // The block a paste of rows x columns x sheets fills at the ordered
 // target, by the worksheet copy's rule: from the target's first cell the
@@ -29,3 +32,25 @@ ErrCode ClipClearRange(const RangeRecord& ordered, uint16_t operation);
 // size, with formulas that refer to the corresponding source cells ("+" and
 // the address; "?" in place of "+" with asQuery).
 ErrCode ClipPasteRefs(const RangeRecord& target, const RangeRecord& source, bool asQuery);
+
+// What a cut took out of its source: the cells' own words (their data kept
+// alive, formulas out of the recalculation chain) and, when formats were
+// cut, the attribute words of every cell of the range, row by row. A paste
+// puts them back where they were, so that the move that follows carries the
+// references to them along.
+struct ClipHeldCells {
+    RangeRecord range{};
+    std::vector<std::pair<CellAddr, CellRef>> cells;
+    std::vector<AttrWord> attrs;
+    bool formats = false;
+    bool Empty() const { return cells.empty() && attrs.empty(); }
+};
+// Takes the parts of the range out (contents, and formats unless the parts
+// leave them), recorded for undo: the undo of the cut gives the cells back
+// from the log's own copy. 9218 memory; on failure nothing is taken.
+ErrCode ClipCutTake(const RangeRecord& ordered, uint16_t parts, ClipHeldCells* held);
+// Puts the held cells back over their range; the words belong to the cells
+// again and *held is emptied.
+ErrCode ClipHeldRestore(ClipHeldCells* held);
+// Frees what is held (the clipboard no longer offers the cut).
+void ClipHeldRelease(ClipHeldCells* held);

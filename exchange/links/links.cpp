@@ -8,6 +8,7 @@
 
 #include "calc/engine/valstack.h"
 #include "core/app/restext.h"
+#include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "files/records/held.h"
@@ -712,4 +713,27 @@ void LinkDataFunction(int n, CellAddr at) {
     ValDropN(n);
     if (link->captured.empty()) ValPushNa();
     else ValPushString(link->captured.c_str());
+}
+
+ErrCode LinksCutOverlap(const RangeRecord& r) {
+    const int file = FileOfSheet(AddrSheet(r.start));
+    if (file < 0) return kErrOk;
+    auto inside = [](uint32_t lo, uint32_t hi, uint32_t a, uint32_t b) { return a >= lo && b <= hi; };
+    auto meets = [](uint32_t lo, uint32_t hi, uint32_t a, uint32_t b) { return a <= hi && b >= lo; };
+    for (LinkItem* item : LinksOfFile(static_cast<FileId>(file))) {
+        RangeRecord t;
+        if (!LinkTargetRange(*item, &t)) continue;
+        RangeRecordNormalize(&t);
+        const uint32_t lo[3] = {AddrRow(r.start), AddrColumn(r.start), AddrSheet(r.start)};
+        const uint32_t hi[3] = {AddrRow(r.end), AddrColumn(r.end), AddrSheet(r.end)};
+        const uint32_t a[3] = {AddrRow(t.start), AddrColumn(t.start), AddrSheet(t.start)};
+        const uint32_t b[3] = {AddrRow(t.end), AddrColumn(t.end), AddrSheet(t.end)};
+        bool overlap = true, whole = true;
+        for (int ax = 0; ax < 3; ++ax) {
+            overlap = overlap && meets(lo[ax], hi[ax], a[ax], b[ax]);
+            whole = whole && inside(lo[ax], hi[ax], a[ax], b[ax]);
+        }
+        if (overlap && !whole) return kErrLinkRangeCut;
+    }
+    return kErrOk;
 }

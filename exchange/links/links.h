@@ -141,6 +141,11 @@ bool LinkTargetRange(const LinkItem& item, RangeRecord* out);
 // other programs exists no partner answers: 9554, and the link stays.
 ErrCode LinkItemUpdate(LinkItem* item);
 
+// A cut of the range would take part of a link's target (the link could
+// follow neither the cells that go nor those that stay): 9479; 0 when it
+// takes no target or whole ones.
+ErrCode LinksCutOverlap(const RangeRecord& ordered);
+
 // The links of a file: every item, in list order.
 std::vector<LinkItem*> LinksOfFile(FileId file);
 // The file's records (tag word first), and one record read at open: 9236

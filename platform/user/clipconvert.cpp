@@ -251,4 +251,53 @@ bool ClipPngToDib(const std::string& png, std::string* dib) {
     return true;
 }
 
+bool ClipBmpToDib(const std::string& bmp, std::string* dib) {
+    constexpr size_t kFileHeader = 14;
+    if (bmp.size() < kFileHeader + 40 || bmp.size() > kDesktopDataMaxBytes || bmp[0] != 'B' || bmp[1] != 'M') {
+        return false;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(bmp.data());
+    auto le32 = [p](size_t at) {
+        return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
+               static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
+    };
+    const uint32_t bitsAt = le32(10);
+    const uint32_t headerSize = le32(14);
+    if (headerSize < 40 || headerSize > bmp.size() - kFileHeader) {
+        return false;
+    }
+    const int32_t width = static_cast<int32_t>(le32(18));
+    const int32_t height = static_cast<int32_t>(le32(22));
+    const unsigned bitCount = static_cast<unsigned>(p[28]) | static_cast<unsigned>(p[29]) << 8;
+    const uint32_t compression = le32(30);
+    const uint32_t used = le32(46);
+    const int64_t rows = height < 0 ? -int64_t{height} : int64_t{height};
+    if (width <= 0 || rows == 0 || width > kDesktopPictureMaxSide || rows > kDesktopPictureMaxSide) {
+        return false;
+    }
+    // The colour table (or the three masks) between the header and the bits.
+    size_t table = 0;
+    if (bitCount <= 8) {
+        const uint32_t most = 1u << bitCount;
+        table = size_t{used != 0 && used < most ? used : most} * 4;
+    } else if (compression == 3 && headerSize == 40) {
+        table = 12;
+    } else if (used != 0 && used <= 256) {
+        table = size_t{used} * 4;
+    }
+    const size_t tableEnd = kFileHeader + headerSize + table;
+    if (tableEnd > bmp.size() || bitsAt < tableEnd || bitsAt >= bmp.size()) {
+        return false;
+    }
+    dib->assign(bmp, kFileHeader, headerSize + table);
+    dib->append(bmp, bitsAt, std::string::npos);
+    HBITMAP bitmap = GdiCreateBitmapFromDib(reinterpret_cast<const BYTE*>(dib->data()), static_cast<DWORD>(dib->size()));
+    if (bitmap == 0) {
+        dib->clear();
+        return false;
+    }
+    DeleteObject(bitmap);
+    return true;
+}
+
 }  // namespace user

@@ -35,5 +35,9 @@ bool ClipBitmapToPng(HBITMAP bitmap, std::string* png);
 // A PNG as a 24-bit device-independent bitmap (transparency laid over
 // white); false when it does not decode or is beyond the limits.
 bool ClipPngToDib(const std::string& png, std::string* dib);
+// A BMP file (file header, then a device-independent bitmap whose bits may
+// lie further on) as a packed device-independent bitmap; false when its
+// header does not fit the file, it is beyond the limits or does not decode.
+bool ClipBmpToDib(const std::string& bmp, std::string* dib);
 
 }  // namespace user

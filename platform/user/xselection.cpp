@@ -61,6 +61,7 @@ enum AtomId {
     aOurData,
     aOurTime,
     aOurSave,
+    aBmp,
     kAtomCount
 };
 
@@ -68,6 +69,7 @@ const char* const kAtomNames[kAtomCount] = {
     "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "ATOM_PAIR", "UTF8_STRING", "TEXT",
     "text/plain;charset=utf-8", "text/plain", "text/tab-separated-values", "text/rtf", "image/png",
     "CLIPBOARD_MANAGER", "SAVE_TARGETS", "CALCORA_SELECTION", "CALCORA_TIME", "CALCORA_SAVE",
+    "image/bmp",
 };
 
 // Data going out in pieces: the requestor deletes the property, we write
@@ -742,9 +744,12 @@ bool XselOffered(std::vector<UINT>* formats) {
         g.foreign[CF_TEXT] = text;
         formats->push_back(CF_TEXT);
     }
-    if (std::find(targets.begin(), targets.end(), A(aPng)) != targets.end()) {
-        g.foreign[CF_DIB] = A(aPng);
-        formats->push_back(CF_DIB);
+    // A picture as PNG, else as a BMP file.
+    for (Atom want : {A(aPng), A(aBmp)}) {
+        if (g.foreign.count(CF_DIB) == 0 && std::find(targets.begin(), targets.end(), want) != targets.end()) {
+            g.foreign[CF_DIB] = want;
+            formats->push_back(CF_DIB);
+        }
     }
     return !formats->empty();
 }
@@ -770,7 +775,8 @@ HANDLE XselFetch(UINT format) {
         }
         bytes.push_back('\0');
     } else if (format == CF_DIB) {
-        if (!ClipPngToDib(data, &bytes)) {
+        bool ok = it->second == A(aBmp) ? ClipBmpToDib(data, &bytes) : ClipPngToDib(data, &bytes);
+        if (!ok) {
             return 0;
         }
     } else {

@@ -10,15 +10,18 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "commands/glue/textmacro.h"
 #include "commands/runner/runner.h"
 #include "commands/tests/macro_fixture.h"
+#include "core/app/hooks.h"
 #include "core/files/openfiles.h"
 #include "core/text/tmbcs.h"
 #include "core/undo/undo.h"
 #include "display/select/selection.h"
 #include "exchange/clip/clip.h"
+#include "exchange/clip/native.h"
 #include "model/attrs/attrs.h"
 #include "model/cells/entry.h"
 #include "model/structure/structure.h"
@@ -130,7 +133,7 @@ TEST_F(ClipboardTest, ACutPastedMovesTheCellsAndReferencesFollow) {
     Enter(2, 0, "+A1*2");
     Settle();
     ASSERT_EQ(Do("{KLIPP-UT A1}"), kErrOk);
-    EXPECT_EQ(Number(0, 0), 5) << "a cut leaves the cells until they are pasted";
+    EXPECT_TRUE(Empty(0, 0)) << "a cut takes its cells out at once";
     ASSERT_EQ(Do("{LIM-INN B3}"), kErrOk);
     EXPECT_TRUE(Empty(0, 0));
     EXPECT_EQ(Number(1, 2), 5);
@@ -141,6 +144,107 @@ TEST_F(ClipboardTest, ACutPastedMovesTheCellsAndReferencesFollow) {
     Enter(1, 2, "7");
     Settle();
     EXPECT_EQ(Number(2, 0), 14) << "C1 follows the moved cell";
+}
+
+// A cut whose source is typed into afterwards pastes what was cut, from
+// its text; another program's copy then ends the cut, and what it held
+// is given back to the cell store.
+TEST_F(ClipboardTest, ACutWhoseSourceChangedPastesWhatWasCut) {
+    Enter(0, 0, "5");
+    Enter(0, 1, "+A1*3");
+    Settle();
+    ASSERT_EQ(Do("{KLIPP-UT A1..A2}"), kErrOk);
+    EXPECT_TRUE(Empty(0, 0));
+    EXPECT_TRUE(Empty(0, 1));
+    Enter(0, 0, "9");
+    Settle();
+    ASSERT_EQ(Do("{LIM-INN C1}"), kErrOk);
+    EXPECT_EQ(ClipLastRunError(), kErrOk);
+    EXPECT_EQ(Number(2, 0), 5);
+    EXPECT_EQ(Number(2, 1), 15);
+    EXPECT_EQ(Number(0, 0), 9) << "the typed cell stays";
+    ClipboardPutForeign("x");
+    ASSERT_EQ(Do("{LIM-INN E1}"), kErrOk);
+    EXPECT_EQ(Label(4, 0), "x");
+}
+
+struct EventLog {
+    std::vector<std::pair<uint16_t, uint16_t>> seen;
+    uint16_t chunk = 0;
+    uint16_t refuse = 0;
+    uint16_t answer = 0;
+};
+EventLog g_log;
+
+uint16_t LogEvents(EventHookCall* call) {
+    g_log.seen.emplace_back(call->record->event, call->record->phase);
+    if (call->record->event == kEventClipChunkBuild && call->args != nullptr) {
+        g_log.chunk = static_cast<const ClipChunkEventArgs*>(call->args)->id;
+    }
+    return call->record->phase == 0 && call->record->event == g_log.refuse ? g_log.answer : 0;
+}
+
+// The events of a copy and a paste: a listener sees each chunk built, the
+// copy, the paste and the chunk it reads; one that answers a paste as done
+// leaves the cells, one that refuses a copy leaves the clipboard as it was.
+TEST_F(ClipboardTest, ListenersOfTheCopyAndPasteEventsSeeEachStepAndMayEndIt) {
+    Enter(0, 0, "5");
+    Settle();
+    const uint16_t events[] = {kEventClipCopy, kEventClipPaste, kEventClipChunkBuild, kEventClipBuildEnd,
+                               kEventClipChunkPaste};
+    g_log = EventLog{};
+    EventHookProc old = EventHookSet(LogEvents);
+    for (uint16_t e : events) EventBitsOn(e, kEventBitBefore | kEventBitAfter);
+    using Seen = std::vector<std::pair<uint16_t, uint16_t>>;
+    ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
+    EXPECT_EQ(g_log.seen, (Seen{{688, 0}, {688, 1}, {689, 1}, {664, 0}, {664, 1}}));
+    EXPECT_EQ(g_log.chunk, kChunkSource);
+    g_log.seen.clear();
+    ASSERT_EQ(Do("{LIM-INN B1}"), kErrOk);
+    EXPECT_EQ(g_log.seen, (Seen{{665, 0}, {690, 0}, {690, 1}, {665, 1}}));
+    EXPECT_EQ(Number(1, 0), 5);
+
+    g_log.refuse = kEventClipPaste;
+    g_log.answer = 1;
+    ASSERT_EQ(Do("{LIM-INN C1}"), kErrOk);
+    EXPECT_EQ(ClipLastRunError(), kErrOk);
+    EXPECT_TRUE(Empty(2, 0)) << "the listener did the paste";
+
+    g_log.refuse = kEventClipCopy;
+    g_log.answer = kErrClipCopyRefused;
+    ClipboardPutForeign("x");
+    Do("{KOPIER A1}");
+    EXPECT_EQ(ClipLastRunError(), kErrClipCopyRefused);
+    EXPECT_EQ(ClipboardText(), "x");
+    for (uint16_t e : events) EventBitsOff(e, kEventBitBefore | kEventBitAfter);
+    EventHookSet(old);
+}
+
+// The plain text of the edit line and the macro commands: put whole, read
+// back cut to the buffer; an empty text empties the clipboard; the
+// program's own copy is no longer on it.
+TEST_F(ClipboardTest, PlainTextGoesOnTheClipboardAndComesBackWithinItsBuffer) {
+    Enter(0, 0, "5");
+    Settle();
+    ASSERT_EQ(Do("{KOPIER A1}"), kErrOk);
+    ASSERT_TRUE(ClipOwnCopyLive());
+    EXPECT_EQ(ClipSetText("abc\tdef and more", 7), 1);
+    EXPECT_FALSE(ClipOwnCopyLive());
+    EXPECT_EQ(ClipboardText(), "abc\tdef");
+    struct Case {
+        size_t size;
+        const char* text;
+    } cases[] = {{1, ""}, {5, "abc\t"}, {8, "abc\tdef"}, {64, "abc\tdef"}};
+    for (const Case& c : cases) {
+        std::vector<char> buffer(c.size, '#');
+        EXPECT_EQ(ClipGetText(buffer.data(), buffer.size()), 1) << c.size;
+        EXPECT_STREQ(buffer.data(), c.text) << c.size;
+    }
+    EXPECT_EQ(ClipSetText("", 0), 1);
+    EXPECT_EQ(CountClipboardFormats(), 0);
+    char buffer[8] = {};
+    EXPECT_EQ(ClipGetText(buffer, sizeof buffer), 0);
+    EXPECT_NE(Do("{LIM-INN B1}"), kErrOk) << "nothing to paste";
 }
 
 // Text of another program: tabs separate columns, any line end a row;

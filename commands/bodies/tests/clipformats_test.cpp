@@ -474,7 +474,8 @@ TEST_F(ClipFormatsTest, TheTextFormatByNameCopiesAndPastesOnlyText) {
     EXPECT_EQ(ClipLastRunError(), kErrOk);
     EXPECT_EQ(Number(2, 0), 6);
     EXPECT_EQ(FormulaRecordAt(At(2, 0)), 0u) << "the text, not the formula";
-    EXPECT_EQ(Do("{LIM-INN C1;\"Bitmap\"}"), kErrClipFormatUnknown);
+    // A worksheet image is not taken by its name.
+    EXPECT_EQ(Do("{LIM-INN C1;\"Cw3\"}"), kErrClipFormatUnknown);
 }
 
 }  // namespace

@@ -233,6 +233,23 @@ TEST_F(LinkSession, TheLinkCommandMakesALinkOverItsTarget) {
               kErrLinkTargetTaken);
 }
 
+// A cut may take a link's target whole, or none of it, but not a part.
+TEST_F(LinkSession, ACutOverPartOfALinksTargetIsRefused) {
+    ASSERT_EQ(LinkCommandRun(kLinkCommandFlags, Range("B2", "C3"), "Tabell", "Budsjett", "R1C1", "", false), kErrOk);
+    struct Case {
+        const char* from;
+        const char* to;
+        ErrCode answer;
+    } cases[] = {
+        {"B2", "B2", kErrLinkRangeCut}, {"A1", "B9", kErrLinkRangeCut}, {"C3", "D4", kErrLinkRangeCut},
+        {"B2", "C3", kErrOk},           {"A1", "D4", kErrOk},           {"D1", "D9", kErrOk},
+        {"A4", "C4", kErrOk},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LinksCutOverlap(Range(c.from, c.to)), c.answer) << c.from << ".." << c.to;
+    }
+}
+
 TEST_F(LinkSession, ALinkFormulaTypedIntoACellMakesItsLink) {
     GoTo("B2");
     Entry("@LINKDATA(\"Tabell\",\"Budsjett\",\"R1C1\")");

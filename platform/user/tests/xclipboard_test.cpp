@@ -324,6 +324,73 @@ TEST_F(XClipboardTest, PicturesGoOutAndComeInAsPng) {
     DeleteObject(bitmap);
 }
 
+// A BMP file of another program: a 2 x 1 picture with four-colour table,
+// its bits placed past a gap after the table, as some writers place them.
+std::string BmpFile(uint32_t headerSize, int32_t width, int32_t height, uint32_t bitsAt, uint32_t fileSize) {
+    std::string f = "BM";
+    auto le = [&f](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) f.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    le(fileSize, 4);
+    le(0, 4);
+    le(bitsAt, 4);
+    le(headerSize, 4);
+    le(static_cast<uint32_t>(width), 4);
+    le(static_cast<uint32_t>(height), 4);
+    le(1, 2);
+    le(8, 2);  // 8 bits a pixel
+    le(0, 4);
+    le(4, 4);  // the bits' size
+    le(0, 4);
+    le(0, 4);
+    le(2, 4);  // two colours used
+    le(0, 4);
+    f += std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8);  // red, blue
+    f.resize(std::max<size_t>(f.size(), bitsAt), '\x55');
+    f += std::string("\x01\x00\x00\x00", 4);  // blue, red
+    f.resize(fileSize, '\0');
+    return f;
+}
+
+TEST(ClipBmp, ABmpFileBecomesAPackedBitmapOrNothing) {
+    const std::string good = BmpFile(40, 2, 1, 14 + 40 + 8 + 6, 14 + 40 + 8 + 6 + 4);
+    std::string dib;
+    ASSERT_TRUE(ClipBmpToDib(good, &dib));
+    EXPECT_EQ(dib.size(), 40u + 8 + 4) << "the gap before the bits is gone";
+    EXPECT_EQ(dib.substr(48), std::string("\x01\x00\x00\x00", 4));
+    std::string png, back;
+    ASSERT_TRUE(ClipDibToPng(reinterpret_cast<const BYTE*>(dib.data()), dib.size(), &png));
+    ASSERT_TRUE(ClipPngToDib(png, &back));
+    EXPECT_EQ(back.substr(40, 6), std::string("\xFF\x00\x00\x00\x00\xFF", 6)) << "blue, red";
+
+    struct Case {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"not a BMP", "XX" + good.substr(2)},
+        {"a header past the file", BmpFile(400, 2, 1, 62, 66)},
+        {"bits before the colour table ends", BmpFile(40, 2, 1, 58, 66)},
+        {"bits past the file", BmpFile(40, 2, 1, 70, 66)},
+        {"no rows", BmpFile(40, 2, 0, 62, 66)},
+        {"too wide", BmpFile(40, kDesktopPictureMaxSide + 1, 1, 62, 66)},
+        {"too tall upside down", BmpFile(40, 2, -(kDesktopPictureMaxSide + 1), 62, 66)},
+        {"bits cut short", BmpFile(40, 200, 200, 62, 66)},
+        {"cut inside the header", good.substr(0, 30)},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_FALSE(ClipBmpToDib(c.file, &out)) << c.what;
+    }
+}
+
+TEST_F(XClipboardTest, ABmpPictureOfAnotherProgramComesInWhenNoPngIsOffered) {
+    ASSERT_TRUE(XclipIn(BmpFile(40, 2, 1, 14 + 40 + 8 + 6, 14 + 40 + 8 + 6 + 4), "image/bmp"));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    const std::string dib = TextOnClipboard(CF_DIB);
+    ASSERT_EQ(dib.size(), 52u) << dib;
+    EXPECT_EQ(dib.substr(48), std::string("\x01\x00\x00\x00", 4));
+}
+
 TEST_F(XClipboardTest, DesktopDataBeyondTheLimitsOrBrokenGivesNoFormat) {
     // A picture that does not decode is offered, then no longer.
     ASSERT_TRUE(XclipIn("\x89PNG not a picture", "image/png"));
