@@ -1125,8 +1125,6 @@ void XlatorWriterServicesInstall() {
         AbiPutU16(out + 36, c.flagB);
         return 0;
     }, 2);
-    // 1185: the default currency's number (1-44).
-    HostServiceInstall(1185, [](const uint16_t*) -> uint32_t { return static_cast<uint32_t>(IntlDefaultCurrency()); }, 0);
     // 504: the recalculation settings (far out: automatic, order, iterations).
     HostServiceInstall(504, [](const uint16_t* w) -> uint32_t {
         auto* out = At<uint8_t>(w);

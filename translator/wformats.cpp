@@ -246,8 +246,7 @@ constexpr double kDateSample = 34334.0;
 constexpr double kTimeSample = 99998843.0 / 100000000.0;
 constexpr uint16_t kSampleWidth = 35;
 // The country settings' bytes the texts use.
-constexpr uint32_t kIntlBytes = 38, kIntlNegative = 4, kIntlCurrency = 5, kIntlCurrencyLength = 21,
-                   kIntlCurrencyPrefix = 23;
+constexpr uint32_t kIntlBytes = 38, kIntlNegative = 4;
 constexpr uint16_t kFlagRed = 0x100, kFlagParentheses = 0x200;
 
 std::string Text(uint16_t number) { return XlatorText(number); }
@@ -296,26 +295,26 @@ std::string SampleFormat(double value, uint16_t word, uint16_t samples, uint16_t
     return "dd-mmm-yy";
 }
 
-struct Country {
-    bool negativeRule = false;     // negative numbers in parentheses
-    std::string symbol;
-    bool symbolFirst = true;
-};
-
-Country CountryGet() {
+// Whether the country shows negative numbers in parentheses.
+bool NegativeInParentheses() {
     uint8_t* d = DataBytes();
     std::memset(d + kDataNote, 0, kIntlBytes);
     AddinFar far = DataFar() + kDataNote;
     Host(408, {Lo(far), Hi(far)});
-    Body b{d + kDataNote, kIntlBytes};
-    Country c;
-    c.negativeRule = b.U8(kIntlNegative) == 0;
-    uint16_t length = b.U16(kIntlCurrencyLength);
-    if (length > 15) length = 15;
-    c.symbol = std::string(reinterpret_cast<const char*>(d + kDataNote + kIntlCurrency),
-                           strnlen(reinterpret_cast<const char*>(d + kDataNote + kIntlCurrency), length));
-    c.symbolFirst = b.U16(kIntlCurrencyPrefix) != 0;
-    return c;
+    return d[kDataNote + kIntlNegative] == 0;
+}
+
+// The symbol of a currency and whether it goes first, as the program
+// shows them: what stands beside the 1 it shows of one unit of that
+// currency. The country's own currency string is not always the one the
+// program shows, and the other currencies have symbols too.
+bool CurrencySymbol(uint8_t currency, std::string* symbol, bool* first) {
+    const std::string one = HostShows(1.0, 0x20, currency);
+    const size_t at = one.find('1');
+    if (at == std::string::npos || one.find('1', at + 1) != std::string::npos) return false;
+    *first = at > 0;
+    *symbol = *first ? one.substr(0, at) : one.substr(at + 1);
+    return !symbol->empty() && symbol->find('"') == std::string::npos;
 }
 
 // The format text of a number-format word and the currency of its cells.
@@ -356,15 +355,13 @@ std::string FormatText(const NumberFormat& entry) {
         default: body = Text(kTextGeneral); break;
         }
     }
-    const Country country = CountryGet();
-    // A currency of 0 (or none the program knows) is the default one.
-    const uint16_t defaultCurrency = Lo(Host(1185, {}));
-    const uint16_t own = entry.currency == 0 || entry.currency > 44 ? defaultCurrency : entry.currency;
-    if (currency && own == defaultCurrency && !country.symbol.empty()) {
-        const std::string symbol = Text(kTextQuote) + ToWindows(country.symbol) + Text(kTextQuote);
-        body = country.symbolFirst ? symbol + body : body + symbol;
+    std::string symbol;
+    bool first = true;
+    if (currency && CurrencySymbol(entry.currency, &symbol, &first)) {
+        symbol = Text(kTextQuote) + ToWindows(symbol) + Text(kTextQuote);
+        body = first ? symbol + body : body + symbol;
     }
-    const bool rule = comma && country.negativeRule;
+    const bool rule = comma && NegativeInParentheses();
     std::string out = parens ? Text(kTextOpen) : std::string();
     out += body;
     if (rule && !parens) out += Text(kTextCloseRoom);

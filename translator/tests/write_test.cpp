@@ -30,6 +30,7 @@
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/services.h"
+#include "model/numbers/intl.h"
 
 namespace {
 
@@ -278,8 +279,7 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
     EXPECT_EQ(Horizontal(r, "NUMBER 1 1 "), 2) << "B2 centred";
     EXPECT_EQ(Horizontal(r, "LABEL 1 0 "), 0);
     EXPECT_TRUE(Contains(r, "FORMAT '0.00'"));
-    // Negative numbers in parentheses, as the country settings show them.
-    EXPECT_TRUE(Contains(r, "FORMAT '#,##0_);(#,##0)'")) << r;
+    EXPECT_TRUE(Contains(r, "FORMAT '#,##0'"));
     EXPECT_TRUE(Contains(r, "COLINFO 0 0 0EB6 15 0")) << "column A 14 wide";
     EXPECT_TRUE(Contains(r, "COLINFO 4 4 0000 15 1")) << "column E hidden";
     EXPECT_TRUE(Contains(r, "ROW 1 0 5 0190 83 0140 15")) << "row 2 of its own height, 20 points";
@@ -351,7 +351,7 @@ TEST_F(Dressed, AWorkbookOfThreeSheetsIsSavedAsABundle) {
                                  "sheet Salg", "cell A2 S\xC3\xB8r", "cell C2 12.5", "cell D2 =B2*C2",
                                  "cell D3 =B3*C3*(1+Satser!B1)", "cell D4 =sum(D2:D3)", "sheet C",
                                  "cell A2 =Salg!D2+Salg!D3", "cell A3 =Satser!B1*100",
-                                 "cell A4 =sum(Salg!B2,Satser!B2)", "format C2 0.00", "format D4 #,##0_);(#,##0)", "border D4",
+                                 "cell A4 =sum(Salg!B2,Satser!B2)", "format C2 0.00", "format D4 #,##0", "border D4",
                                  "align B2 GNM_HALIGN_CENTER", "bold A1", "bold E1", "italic A2", "italic A3",
                                  "hidden E", "sheet Satser", "cell B1 0.25", "sheet C", "cell A1 Sum"})
             EXPECT_TRUE(Contains(gn, line)) << line << "\n" << gn;
@@ -1011,6 +1011,79 @@ TEST_F(Saved, ARangeExtractedAsAWorksheetHoldsTheRangeAlone) {
     main.AdvanceTime(200);
     ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
     EXPECT_EQ(Current(), values);
+}
+
+// The number formats go as texts of the other program built from the
+// country's settings: a body per kind and number of decimals, the symbol
+// the program shows with a currency, negative numbers in parentheses where
+// the country shows them so, red negatives and parentheses around every
+// number. LibreOffice shows each cell as the program does.
+TEST_F(Saved, NumberFormatsGoAsTextsThePeersShowAsTheProgramDoes) {
+    struct Case {
+        uint16_t word;
+        const char* minus;         // the FORMAT text with negative numbers shown with a minus
+        const char* parentheses;   // with them in parentheses
+    };
+    const Case cases[] = {
+        {0x00, "0", "0"},
+        {0x03, "0.000", "0.000"},
+        {0x10, "0E+00", "0E+00"},
+        {0x11, "0.0E+00", "0.0E+00"},
+        {0x12, "0.00E+00", "0.00E+00"},
+        {0x30, "0%", "0%"},
+        {0x31, "0.0%", "0.0%"},
+        {0x33, "0.000%", "0.000%"},
+        {0x22, "\"$\"#,##0.00", "\"$\"#,##0.00_);(\"$\"#,##0.00)"},
+        {0x40, "#,##0", "#,##0_);(#,##0)"},
+        {0x141, "#,##0.0;[Red]-#,##0.0", "#,##0.0_);[Red](#,##0.0)"},
+        {0x202, "(0.00);(-0.00)", "(0.00);(-0.00)"},
+        {0x171, "General;[Red]-General", "General;[Red]-General"},
+        {0x76, ";;", ";;"},
+    };
+    const int first = FileFirstSheet(FileCurrent());
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < std::size(cases); ++i) rows.push_back({"-1234.5", "0.25"});
+    TypeRows(rows);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CellAddr a = AddrMake(0, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
+        const CellAddr b = AddrMake(1, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
+        ASSERT_EQ(RangeSetAttr(RangeMake(a, b), 0x37F, cases[i].word), 0);
+    }
+    GoTo("A1");
+    struct Restore {
+        uint8_t negative = IntlBlockCur.negative;
+        ~Restore() { IntlBlockCur.negative = negative; }
+    } restore;
+    for (const bool parentheses : {false, true}) {
+        SCOPED_TRACE(parentheses ? "in parentheses" : "with a minus");
+        ASSERT_EQ(IntlNegativeStyleSet(parentheses ? 1 : 0), 0);
+        const std::string name = parentheses ? "parentes" : "minus";
+        SaveAsTyped(name, "xls");
+        if (HWND ask = Dialog(); ask != 0 && Caption(ask) == "Fillagringsvalg") ClickControl(140);
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        const std::string file = name == "minus" ? "MINUS.XLS" : "PARENTES.XLS";
+        const std::string r = Records(file);
+        const std::string lo = Judge("libreoffice-shown", file);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(testing::Message() << "format word " << std::hex << cases[i].word);
+            EXPECT_EQ(CellFormat(r, "NUMBER " + std::to_string(i) + " 0 "),
+                      parentheses ? cases[i].parentheses : cases[i].minus);
+            for (const char column : {'A', 'B'}) {
+                const std::string cell = std::string(1, column) + std::to_string(i + 1);
+                // A hidden cell shows nothing.
+                CellText t;
+                const std::string shown = CellTextGet(testsupport::CellAt(cell.c_str()), 20, 0, &t)
+                                              ? std::string(t.text, static_cast<size_t>(t.length))
+                                              : std::string();
+                if (lo.empty()) continue;
+                // LibreOffice keeps the room of a closing parenthesis.
+                std::string peer;
+                for (const std::string& line : LinesOf(lo, "cell " + cell + " ")) peer = line.substr(6 + cell.size());
+                while (!peer.empty() && peer.back() == ' ') peer.pop_back();
+                EXPECT_EQ(peer, shown) << cell;
+            }
+        }
+    }
 }
 
 }  // namespace
