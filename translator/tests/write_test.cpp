@@ -876,10 +876,13 @@ TEST_F(Saved, DatesAndTimesGoInTheFormatsTheyAreShownIn) {
     const int first = FileFirstSheet(FileCurrent());
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 0; i < std::size(cases); ++i) rows.push_back({"34334.75"});
-    // 31 January 1900 and 15 June 2040.
+    // 31 January 1900 and 15 June 2040; a date in parentheses.
     rows[0].push_back("31");
     rows[1].push_back("51302");
+    rows[0].push_back("34334.75");
     TypeRows(rows);
+    const CellAddr c1 = AddrMake(2, 0, static_cast<uint32_t>(first));
+    ASSERT_EQ(RangeSetAttr(RangeMake(c1, c1), 0x37F, 0x272), 0);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const CellAddr a = AddrMake(0, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
         const CellAddr b = AddrMake(1, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
@@ -898,6 +901,7 @@ TEST_F(Saved, DatesAndTimesGoInTheFormatsTheyAreShownIn) {
         EXPECT_EQ(CellFormat(r, "NUMBER " + std::to_string(i) + " 0 "), cases[i].format) << r;
     }
     EXPECT_EQ(CellFormat(r, "NUMBER 0 1 "), "dd-mmm-yy");
+    EXPECT_EQ(CellFormat(r, "NUMBER 0 2 "), "(dd-mmm-yy)");
 
     // LibreOffice shows each as a date or a time in English; the days
     // before March 1900 one day earlier, as its calendar counts them.
@@ -907,6 +911,7 @@ TEST_F(Saved, DatesAndTimesGoInTheFormatsTheyAreShownIn) {
             EXPECT_TRUE(Contains(lo, "cell A" + std::to_string(i + 1) + " " + cases[i].shown)) << i << "\n" << lo;
         EXPECT_TRUE(Contains(lo, "cell B1 30-Jan-00")) << lo;
         EXPECT_TRUE(Contains(lo, "cell B2 15-Jun-40")) << lo;
+        EXPECT_TRUE(Contains(lo, "cell C1 (31-Dec-93)")) << lo;
     }
     // Gnumeric has the texts as written and the days as the program has
     // them, before March 1900 too.
@@ -995,6 +1000,18 @@ TEST_F(Saved, ARangeExtractedAsAWorksheetHoldsTheRangeAlone) {
             EXPECT_TRUE(Contains(gn, "cell C3 139")|| hasFormulas) << gn;
         }
     }
+    // A range over two sheets does not go into one worksheet: the user
+    // hears so, and no file is left.
+    InsertSheetsAfter(1);
+    GoTo("A:A1");
+    SaveAsTyped("to", "xls", "a:b2..b:d4");
+    EXPECT_NE(ErrorBoxText().find("flere ark"), std::string::npos) << ErrorBoxText();
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "TO.XLS")) << Listing();
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        EXPECT_EQ(entry.path().extension().string().find("$"), std::string::npos) << entry.path();
+
     // Reopened in the program: the block from A1, its formulas following
     // it, or their values.
     UserClearMessageBoxes();
