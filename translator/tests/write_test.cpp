@@ -1011,6 +1011,14 @@ TEST_F(Saved, ARangeExtractedAsAWorksheetHoldsTheRangeAlone) {
     EXPECT_FALSE(std::filesystem::exists(root / "TO.XLS")) << Listing();
     for (const auto& entry : std::filesystem::directory_iterator(root))
         EXPECT_EQ(entry.path().extension().string().find("$"), std::string::npos) << entry.path();
+    // As a workbook the range goes as a bundle of its two sheets.
+    SaveAsTyped("to", "xlw", "a:b2..b:d4");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::string bundle = Records("TO.XLW", "--check");
+    EXPECT_TRUE(Contains(bundle, "check ok")) << bundle;
+    EXPECT_EQ(LinesOf(bundle, "BOUNDSHEET").size(), 2u) << bundle;
+    EXPECT_EQ(LinesOf(bundle, "DIMENSIONS"), (std::vector<std::string>{"DIMENSIONS 0 3 0 3 0", "DIMENSIONS 0 0 0 256 0"}))
+        << bundle;
 
     // Reopened in the program: the block from A1, its formulas following
     // it, or their values.
