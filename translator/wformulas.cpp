@@ -131,6 +131,10 @@ bool HookCellNumber(void*, CellAddr at, double* value) {
 // true with it when it is a number.
 bool HookEvaluate(void*, const uint8_t* code, size_t length, CellAddr cell, double* value) {
     if (!Block() || length == 0 || length > kForeignCodeMax) return false;
+    // An extract's code counts its references from the extract's first
+    // cell, which the host's evaluation does not: rather than a value of
+    // the wrong cells, the argument is taken as not constant.
+    if (W().extract) return false;
     Formulas& f = F();
     std::memcpy(f.bytes, code, length);
     if (Host(947, {Lo(f.far), Hi(f.far), static_cast<uint16_t>(length), Absolute(AddrSheet(cell)),
