@@ -61,6 +61,8 @@
 #include "files/stream/load.h"
 #include "files/stream/translator.h"
 #include "files/identify.h"
+#include "model/numbers/intl.h"
+#include "files/documents/document.h"
 #include "files/documents/docprops.h"
 #include "display/views/windowview.h"
 #include "display/props/setter.h"
@@ -1093,6 +1095,72 @@ void XlatorWriterServicesInstall() {
         }
         return 1;
     }, 3);
+    // 1186: what the write saves (far out: first sheet, column and row,
+    // last sheet, column and row, 1 for formulas or 0 for their values, as
+    // words): 1 for an extract's range, 0 for the whole file.
+    HostServiceInstall(1186, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w);
+        if (!out) return 0;
+        const DocTranslatorArea area = DocTranslatorAreaGet();
+        std::memset(out, 0, 14);
+        AbiPutU16(out + 12, area.formulas ? 1 : 0);
+        if (!area.range) return 0;
+        const CellAddr corners[2] = {area.start, area.end};
+        for (int i = 0; i < 2; ++i) {
+            AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
+            AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
+            AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
+        }
+        return 1;
+    }, 2);
+    // 1187: a cell's formula in its file form as an extract writes it,
+    // every reference counted from the extract's first cell (sheet,
+    // column, row, far buffer, far in/out size, the first cell's sheet,
+    // column and row); 0, or 7 when it cannot be had.
+    HostServiceInstall(1187, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w + 3);
+        auto* size = At<uint8_t>(w + 5);
+        if (!out || !size || w[0] > kMaxSheet || w[1] > kMaxColumn || w[2] > kMaxRow || w[7] > kMaxSheet ||
+            w[8] > kMaxColumn || w[9] > kMaxRow)
+            return 7;
+        FarAddr far = FormulaRecordAt(AddrMake(w[1], w[2], w[0]));
+        const auto* rec = far ? reinterpret_cast<const FormulaRecord*>(CellFarPtr(far)) : nullptr;
+        if (!rec) {
+            AbiPutU16(size, 0);
+            return 0;
+        }
+        size_t room = AbiGetU16(size);
+        if (FormulaCodeToFile(rec->code, rec->CodeLength(), rec->flags, out, &room, AddrMake(w[8], w[9], w[7]), 0x24))
+            return 7;
+        AbiPutU16(size, static_cast<uint16_t>(room));
+        return 0;
+    }, 10);
+    // 408: the country settings (far out, 38 bytes, as the program keeps
+    // them): punctuation, separators, negative style, the currency string,
+    // its length and place, the time and date forms and the two flags.
+    HostServiceInstall(408, [](const uint16_t* w) -> uint32_t {
+        auto* out = At<uint8_t>(w);
+        if (!out) return kErrMemFull;
+        const IntlBlock& c = IntlBlockCur;
+        std::memset(out, 0, 38);
+        out[0] = c.punctuation;
+        out[1] = static_cast<uint8_t>(c.decimal);
+        out[2] = static_cast<uint8_t>(c.thousands);
+        out[3] = static_cast<uint8_t>(c.argument);
+        out[4] = c.negative;
+        std::memcpy(out + 5, c.currency, 16);
+        AbiPutU16(out + 21, c.currencyLength);
+        AbiPutU16(out + 23, c.currencyPrefix);
+        AbiPutU16(out + 25, c.timePattern);
+        AbiPutU16(out + 27, c.dateFlags);
+        AbiPutU16(out + 29, c.international);
+        out[31] = static_cast<uint8_t>(c.dateSeparator);
+        out[32] = c.dateForm;
+        out[33] = c.timeForm;
+        AbiPutU16(out + 34, c.flagA);
+        AbiPutU16(out + 36, c.flagB);
+        return 0;
+    }, 2);
     // 504: the recalculation settings (far out: automatic, order, iterations).
     HostServiceInstall(504, [](const uint16_t* w) -> uint32_t {
         auto* out = At<uint8_t>(w);

@@ -72,6 +72,7 @@ struct Fonts {
     std::vector<WFont> list;
     std::vector<uint8_t> ofFormat;   // per format-use entry
     std::vector<WLook> looks;        // per format-use entry
+    std::vector<uint16_t> formatOf;  // per format-use entry: its FORMAT number
     uint32_t palette[kPaletteSize] = {};
     bool paletteMade = false;
 };
@@ -171,6 +172,7 @@ WLook LookOf(const uint8_t* st) {
 }
 
 WLook g_look;
+uint8_t g_currency = 0;
 
 WFont FontOfWord(uint32_t word) {
     uint8_t* d = DataBytes();
@@ -195,6 +197,7 @@ WFont FontOfWord(uint32_t word) {
     if (n) f.face = ToWindows(std::string(face, n));
     // The look after the font: its colours go through the same buffer.
     g_look = LookOf(style);
+    g_currency = style[12];
     return f;
 }
 
@@ -216,8 +219,13 @@ uint16_t FormatWordOf(uint32_t word) {
     return static_cast<uint16_t>(f & 0x37F);
 }
 
-uint16_t FormatNumberOf(uint32_t word) {
-    uint16_t f = static_cast<uint16_t>(FormatWordOf(word) & 0x37F & ~0x80u);
+// The FORMAT number of a format word with its cells' currency.
+uint16_t FormatNumberOf(uint32_t word, uint8_t currency) {
+    NumberFormat f;
+    f.word = static_cast<uint16_t>(FormatWordOf(word) & ~0x80u);
+    // Only a currency format shows its currency.
+    const uint16_t shown = static_cast<uint16_t>(f.word & 0x7F);
+    f.currency = shown >= 0x20 && shown < 0x30 ? currency : 0;
     auto& list = W().numberFormats;
     auto it = std::find(list.begin(), list.end(), f);
     if (it != list.end()) return static_cast<uint16_t>(it - list.begin());
@@ -225,47 +233,149 @@ uint16_t FormatNumberOf(uint32_t word) {
     return static_cast<uint16_t>(list.size() - 1);
 }
 
-std::string Decimals(unsigned d) {
-    if (d == 0) return std::string();
-    return "." + std::string(d > 15 ? 15 : d, '0');
+// Translator texts of the number-format texts the writer builds.
+constexpr uint16_t kTextSection = 527, kTextQuote = 528;
+constexpr uint16_t kTextTimeSamples = 550, kTextTimeFormats = 574, kTimePairs = 10;
+constexpr uint16_t kTextDateSamples = 561, kTextDateFormats = 585, kDatePairs = 11;
+constexpr uint16_t kTextRed = 597, kTextOpen = 598, kTextClose = 599, kTextCloseRoom = 600, kTextMinus = 601,
+                   kTextGeneral = 602, kTextDigit = 603, kTextFixed2 = 604, kTextComma = 605, kTextComma2 = 606,
+                   kTextPercent = 615, kTextPercent2 = 616, kTextScientific2 = 617, kTextScientific = 631,
+                   kTextDecimals = 632, kTextDecimalStart = 633, kTextHidden = 635;
+// What the dates and times are shown at: 31 December 1993 and 23:59:59.
+constexpr double kDateSample = 34334.0;
+constexpr double kTimeSample = 99998843.0 / 100000000.0;
+constexpr uint16_t kSampleWidth = 35;
+// The country settings' bytes the texts use.
+constexpr uint32_t kIntlBytes = 38, kIntlNegative = 4;
+constexpr uint16_t kFlagRed = 0x100, kFlagParentheses = 0x200;
+
+std::string Text(uint16_t number) { return XlatorText(number); }
+
+std::string Repeated(uint16_t number, unsigned count) {
+    std::string piece = Text(number), out;
+    for (unsigned i = 0; i < count; ++i) out += piece;
+    return out;
 }
 
-// The format text of a number-format word.
-std::string FormatText(uint16_t f) {
-    unsigned code = f & 0x7F;
-    bool red = (f & 0x100) != 0;
-    bool parens = (f & 0x200) != 0;
-    std::string body;
+// What the program shows of a value in a format word, as it would show it
+// in a cell 35 characters wide.
+std::string HostShows(double value, uint16_t word, uint8_t currency) {
+    uint8_t* d = DataBytes();
+    AddinFar number = DataFar() + kDataNumber;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) d[kDataNumber + i] = static_cast<uint8_t>(bits >> (8 * i));
+    Host(910, {Lo(number), Hi(number)});
+    AddinFar out = DataFar() + kDataText;
+    d[kDataText] = 0;
+    uint32_t n = Host(412, {0, currency, word, 0, kSampleWidth, Lo(out), Hi(out), 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    if (n > kSampleWidth) n = kSampleWidth;
+    return std::string(reinterpret_cast<const char*>(d + kDataText), strnlen(reinterpret_cast<const char*>(d + kDataText), n));
+}
+
+// The other program's text of a date or time format: the program's own
+// sample of it found among the pairs, or, for a sample with a four-digit
+// year, the two-digit one.
+std::string SampleFormat(double value, uint16_t word, uint16_t samples, uint16_t formats, uint16_t pairs) {
+    std::string shown = HostShows(value, word, 0);
+    auto lookUp = [&](const std::string& sample, std::string* text) {
+        for (uint16_t i = 0; i < pairs; ++i) {
+            if (Text(static_cast<uint16_t>(samples + i)) != sample) continue;
+            *text = Text(static_cast<uint16_t>(formats + i));
+            return true;
+        }
+        return false;
+    };
+    std::string text;
+    if (lookUp(shown, &text)) return text;
+    const size_t year = shown.find("1993");
+    if (shown.size() < 4 || year == std::string::npos) return std::string();
+    shown.replace(year, 4, "93");
+    if (lookUp(shown, &text)) return text;
+    return "dd-mmm-yy";
+}
+
+// Whether the country shows negative numbers in parentheses.
+bool NegativeInParentheses() {
+    uint8_t* d = DataBytes();
+    std::memset(d + kDataNote, 0, kIntlBytes);
+    AddinFar far = DataFar() + kDataNote;
+    Host(408, {Lo(far), Hi(far)});
+    return d[kDataNote + kIntlNegative] == 0;
+}
+
+// The symbol of a currency and whether it goes first, as the program
+// shows them: what stands beside the 1 it shows of one unit of that
+// currency. The country's own currency string is not always the one the
+// program shows, and the other currencies have symbols too.
+bool CurrencySymbol(uint8_t currency, std::string* symbol, bool* first) {
+    const std::string one = HostShows(1.0, 0x20, currency);
+    const size_t at = one.find('1');
+    if (at == std::string::npos || one.find('1', at + 1) != std::string::npos) return false;
+    *first = at > 0;
+    *symbol = *first ? one.substr(0, at) : one.substr(at + 1);
+    return !symbol->empty() && symbol->find('"') == std::string::npos;
+}
+
+// The format text of a number-format word and the currency of its cells.
+std::string FormatText(const NumberFormat& entry) {
+    uint16_t f = entry.word;
+    if ((f & 0x7F) == 0x7F) f = static_cast<uint16_t>((W().defaultWord & 0x37F) | (f & 0x80));
+    const unsigned code = f & 0x7F;
+    const bool red = (f & kFlagRed) != 0;
+    const bool parens = (f & kFlagParentheses) != 0;
+    const uint16_t plain = static_cast<uint16_t>(f & ~kFlagParentheses);
+    auto enclosed = [&](const std::string& text) { return parens ? Text(kTextOpen) + text + Text(kTextClose) : text; };
     switch (code) {
-    case 0x70: case 0x71: case 0x75: case 0x7D: case 0x7E: case 0x7F: return "General";
-    case 0x72: return "d\\-mmm\\-yy";
-    case 0x73: return "d\\-mmm";
-    case 0x74: return "mmm\\-yy";
-    case 0x79: return "dd\\.mm\\.yy";
-    case 0x7A: return "dd\\.mm";
-    case 0x77: return "h:mm:ss\\ AM/PM";
-    case 0x78: return "h:mm\\ AM/PM";
-    case 0x7B: return "hh:mm:ss";
-    case 0x7C: return "hh:mm";
-    case 0x76: return ";;";
+    case 0x72: case 0x73: case 0x74: case 0x79: case 0x7A:
+        return enclosed(SampleFormat(kDateSample, plain, kTextDateSamples, kTextDateFormats, kDatePairs));
+    case 0x77: case 0x78: case 0x7B: case 0x7C:
+        return enclosed(SampleFormat(kTimeSample, plain, kTextTimeSamples, kTextTimeFormats, kTimePairs));
+    case 0x76: return Text(kTextHidden);
     default: break;
     }
-    unsigned type = (code >> 4) & 7;
-    unsigned d = code & 0x0F;
-    bool currency = false;
-    switch (type) {
-    case 0: body = "0" + Decimals(d); break;
-    case 1: body = "0" + Decimals(d) + "E+00"; break;
-    case 2: body = "#,##0" + Decimals(d); currency = true; break;
-    case 3: body = "0" + Decimals(d) + "%"; break;
-    case 4: body = "#,##0" + Decimals(d); break;
-    default: body = "General"; break;
+    const unsigned type = (code >> 4) & 7;
+    const unsigned d = code & 0x0F;
+    const bool special = code >= 0x50;
+    std::string body;
+    bool currency = false, comma = false;
+    if (special) {
+        body = Text(kTextGeneral);
+    } else {
+        currency = type == 2;
+        comma = type == 2 || type == 4;
+        const std::string decimals = d == 0 ? std::string() : Text(kTextDecimals) + Repeated(kTextDigit, d - 1 > 15 ? 15 : d - 1);
+        const std::string lead = d >= 1 ? Text(kTextDecimalStart) + (d >= 3 ? Repeated(kTextDigit, d - 1 > 14 ? 14 : d - 1) : std::string())
+                                        : std::string();
+        switch (type) {
+        case 0: body = d == 2 ? Text(kTextFixed2) : Text(kTextDigit) + decimals; break;
+        case 1: body = d == 2 ? Text(kTextScientific2) : lead + Text(kTextScientific); break;
+        case 2: case 4: body = d == 2 ? Text(kTextComma2) : Text(kTextComma) + decimals; break;
+        case 3: body = d == 2 ? Text(kTextPercent2) : lead + Text(kTextPercent); break;
+        default: body = Text(kTextGeneral); break;
+        }
     }
-    if (currency) body = "\"kr\"\\ " + body;
-    if (!red && !parens) return body;
-    std::string negative = std::string(red ? "[Red]" : "") + (parens ? "\\(" + body + "\\)" : "\\-" + body);
-    std::string positive = parens ? body + "\\ " : body;
-    return positive + ";" + negative;
+    std::string symbol;
+    bool first = true;
+    if (currency && CurrencySymbol(entry.currency, &symbol, &first)) {
+        symbol = Text(kTextQuote) + ToWindows(symbol) + Text(kTextQuote);
+        body = first ? symbol + body : body + symbol;
+    }
+    const bool rule = comma && NegativeInParentheses();
+    std::string out = parens ? Text(kTextOpen) : std::string();
+    out += body;
+    if (rule && !parens) out += Text(kTextCloseRoom);
+    if (parens) out += Text(kTextClose);
+    if (red || parens || rule) {
+        out += Text(kTextSection);
+        if (red) out += Text(kTextRed);
+        if (parens) out += Text(kTextOpen);
+        out += rule ? Text(kTextOpen) : Text(kTextMinus);
+        out += body;
+        if (rule) out += Text(kTextClose);
+        if (parens) out += Text(kTextClose);
+    }
+    return out;
 }
 
 uint16_t Alignment(const FormatUse& u) {
@@ -333,14 +443,15 @@ void FormatsEnd() {
     def.word = kDefaultWord;
     auto dup = std::find(f.begin() + 1, f.end(), def);
     if (dup != f.end()) f.erase(dup);
-    for (const FormatUse& u : f) FormatNumberOf(u.word);
-    // The fonts, the default entry's first.
+    // The fonts, the default entry's first, and the number formats.
     g_fonts.list.clear();
     g_fonts.ofFormat.clear();
     g_fonts.looks.clear();
+    g_fonts.formatOf.clear();
     for (const FormatUse& u : f) {
         WFont font = FontOfWord(u.word);
         g_fonts.looks.push_back(g_look);
+        g_fonts.formatOf.push_back(FormatNumberOf(u.word, g_currency));
         auto it = std::find(g_fonts.list.begin(), g_fonts.list.end(), font);
         size_t at = static_cast<size_t>(it - g_fonts.list.begin());
         if (it == g_fonts.list.end()) g_fonts.list.push_back(font);
@@ -394,7 +505,7 @@ Err NumberFormatsWrite() {
     BodyOut count;
     count.U16(0);
     if (Err e = Put(kBuiltinFmtCount, count)) return e;
-    for (uint16_t f : W().numberFormats) {
+    for (const NumberFormat& f : W().numberFormats) {
         BodyOut b;
         b.U16(0);
         b.Text8(FormatText(f));
@@ -422,7 +533,7 @@ Err XfsWrite() {
     WriteState& w = W();
     const auto& f = w.formats;
     // XF 0: the default entry as the Normal style.
-    uint8_t defaultFormat = static_cast<uint8_t>(FormatNumberOf(f[0].word));
+    uint8_t defaultFormat = static_cast<uint8_t>(g_fonts.formatOf.empty() ? 0 : g_fonts.formatOf[0]);
     if (Err e = Xf(0, defaultFormat, static_cast<uint16_t>(0x0001 | 0x0004 | (kParentNone << 4)), 0x0020,
                    kPatternAutomatic))
         return e;
@@ -441,7 +552,7 @@ Err XfsWrite() {
     for (size_t i = 0; i < f.size(); ++i) {
         const FormatUse& u = f[i];
         uint8_t font = i < g_fonts.ofFormat.size() ? g_fonts.ofFormat[i] : 0;
-        uint16_t format = FormatNumberOf(u.word);
+        uint16_t format = i < g_fonts.formatOf.size() ? g_fonts.formatOf[i] : 0;
         const WLook look = i < g_fonts.looks.size() ? g_fonts.looks[i] : WLook{};
         if (u.styleFlag) {
             // A named style: locked, every attribute its own.

@@ -41,6 +41,11 @@ bool Block() {
 
 uint16_t Absolute(uint16_t sheet) { return static_cast<uint16_t>(W().firstSheet + sheet); }
 
+// The references in a cell's code are the file's: an extract's count from
+// its first cell, where the host's count from A1.
+uint16_t HostColumn(uint32_t column) { return static_cast<uint16_t>((column + W().originColumn) & 0xFF); }
+uint16_t HostRow(uint32_t row) { return static_cast<uint16_t>(((row & 0x1FFF) + W().originRow) & 0x1FFF); }
+
 void HookLog(void*, const std::string& line) { LogLine(line.c_str()); }
 
 ErrCode HookCellCode(void*, CellAddr cell, std::vector<uint8_t>* code) {
@@ -49,8 +54,13 @@ ErrCode HookCellCode(void*, CellAddr cell, std::vector<uint8_t>* code) {
     Formulas& f = F();
     AddinFar size = f.far + kForeignCodeMax + 4;
     AbiPutU16(f.bytes + kForeignCodeMax + 4, kForeignCodeMax);
-    uint32_t e = Host(1087, {Absolute(AddrSheet(cell)), static_cast<uint16_t>(AddrColumn(cell)),
-                             static_cast<uint16_t>(AddrRow(cell)), Lo(f.far), Hi(f.far), Lo(size), Hi(size)});
+    const WriteState& w = W();
+    uint32_t e = w.extract
+                     ? Host(1187, {Absolute(AddrSheet(cell)), static_cast<uint16_t>(AddrColumn(cell)),
+                                   static_cast<uint16_t>(AddrRow(cell)), Lo(f.far), Hi(f.far), Lo(size), Hi(size),
+                                   w.firstSheet, w.originColumn, w.originRow})
+                     : Host(1087, {Absolute(AddrSheet(cell)), static_cast<uint16_t>(AddrColumn(cell)),
+                                   static_cast<uint16_t>(AddrRow(cell)), Lo(f.far), Hi(f.far), Lo(size), Hi(size)});
     if (e) return static_cast<ErrCode>(e);
     uint16_t n = AbiGetU16(f.bytes + kForeignCodeMax + 4);
     if (n > kForeignCodeMax) return kErrDamaged;
@@ -73,9 +83,8 @@ std::string HookToWindows(void*, const std::string& text) { return ToWindows(tex
 std::string RangeNameOf(CellAddr first, CellAddr last) {
     if (!Block()) return std::string();
     Formulas& f = F();
-    uint32_t n = Host(810, {Absolute(AddrSheet(first)), static_cast<uint16_t>(AddrColumn(first)),
-                            static_cast<uint16_t>(AddrRow(first)), Absolute(AddrSheet(last)),
-                            static_cast<uint16_t>(AddrColumn(last)), static_cast<uint16_t>(AddrRow(last)), Lo(f.far),
+    uint32_t n = Host(810, {Absolute(AddrSheet(first)), HostColumn(AddrColumn(first)), HostRow(AddrRow(first)),
+                            Absolute(AddrSheet(last)), HostColumn(AddrColumn(last)), HostRow(AddrRow(last)), Lo(f.far),
                             Hi(f.far)});
     if (n == 0 || n > 15) return std::string();
     return std::string(reinterpret_cast<const char*>(f.bytes), n);
@@ -93,12 +102,13 @@ bool HookParseName(void*, const std::string& text, ForeignCorner* first, Foreign
     uint32_t k = Host(720, {Lo(f.far), Hi(f.far), Lo(out), Hi(out)});
     if (k == 0) return false;
     Body b{f.bytes + 512, 12};
-    first->sheet = static_cast<uint16_t>(b.U16(0) - W().firstSheet);
-    first->column = b.U16(2);
-    first->row = b.U16(4);
-    last->sheet = static_cast<uint16_t>(b.U16(6) - W().firstSheet);
-    last->column = b.U16(8);
-    last->row = b.U16(10);
+    const WriteState& w = W();
+    first->sheet = static_cast<uint16_t>(b.U16(0) - w.firstSheet);
+    first->column = static_cast<uint16_t>((b.U16(2) - w.originColumn) & 0xFF);
+    first->row = static_cast<uint16_t>((b.U16(4) - w.originRow) & 0x1FFF);
+    last->sheet = static_cast<uint16_t>(b.U16(6) - w.firstSheet);
+    last->column = static_cast<uint16_t>((b.U16(8) - w.originColumn) & 0xFF);
+    last->row = static_cast<uint16_t>((b.U16(10) - w.originRow) & 0x1FFF);
     *kind = static_cast<uint8_t>(k);
     return true;
 }
@@ -108,7 +118,7 @@ bool HookCellNumber(void*, CellAddr at, double* value) {
     uint16_t saved = w.abs;
     w.abs = Absolute(AddrSheet(at));
     WCell cell;
-    CellGet(static_cast<uint16_t>(AddrColumn(at)), static_cast<uint16_t>(AddrRow(at)), &cell);
+    CellGet(HostColumn(AddrColumn(at)), HostRow(AddrRow(at)), &cell);
     w.abs = saved;
     if (cell.kind == 2 || (cell.kind == 3 && cell.result == 1)) {
         *value = cell.value;
@@ -121,6 +131,10 @@ bool HookCellNumber(void*, CellAddr at, double* value) {
 // true with it when it is a number.
 bool HookEvaluate(void*, const uint8_t* code, size_t length, CellAddr cell, double* value) {
     if (!Block() || length == 0 || length > kForeignCodeMax) return false;
+    // An extract's code counts its references from the extract's first
+    // cell, which the host's evaluation does not: rather than a value of
+    // the wrong cells, the argument is taken as not constant.
+    if (W().extract) return false;
     Formulas& f = F();
     std::memcpy(f.bytes, code, length);
     if (Host(947, {Lo(f.far), Hi(f.far), static_cast<uint16_t>(length), Absolute(AddrSheet(cell)),

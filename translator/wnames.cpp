@@ -333,20 +333,37 @@ Err NamePut(uint16_t options, uint8_t key, const std::string& name, const BodyOu
     return Put(kName, b);
 }
 
+// A name's range inside an extract's rectangle, counted from its first
+// cell; false when it reaches outside. The whole file keeps every range.
+bool InExtract(XlRefCorner* a, XlRefCorner* b) {
+    const WriteState& w = W();
+    if (!w.extract) return true;
+    for (XlRefCorner* c : {a, b}) {
+        if (c->column < w.originColumn || c->column > w.lastColumn || c->row < w.originRow || c->row > w.lastRow)
+            return false;
+    }
+    for (XlRefCorner* c : {a, b}) {
+        c->column = static_cast<uint16_t>(c->column - w.originColumn);
+        c->row = static_cast<uint16_t>(c->row - w.originRow);
+    }
+    return true;
+}
+
 }  // namespace
 
 Err NamesWrite() {
     WriteState& w = W();
     XlRefCorner a, b;
-    if (Range1155(0, &a, &b) && Includes(a, b)) {
+    // An extract is no print job: it takes no print area or titles.
+    if (!w.extract && Range1155(0, &a, &b) && Includes(a, b)) {
         BodyOut t;
         AreaToken(t, std::min(a.row, b.row), std::max(a.row, b.row), std::min(a.column, b.column),
                   std::max(a.column, b.column));
         if (Err e = NamePut(0x20, 12, std::string(1, static_cast<char>(kBuiltInPrintArea)), t)) return e;
     }
     XlRefCorner ra, rb, ca, cb;
-    bool rows = Range1155(2, &ra, &rb) && Includes(ra, rb);
-    bool columns = Range1155(1, &ca, &cb) && Includes(ca, cb);
+    bool rows = !w.extract && Range1155(2, &ra, &rb) && Includes(ra, rb);
+    bool columns = !w.extract && Range1155(1, &ca, &cb) && Includes(ca, cb);
     if (rows || columns) {
         BodyOut t;
         if (rows) AreaToken(t, std::min(ra.row, rb.row), std::max(ra.row, rb.row), 0, 255);
@@ -369,7 +386,7 @@ Err NamesWrite() {
         uint32_t end = Host(724, {Lo(name), Hi(name)});
         if (start == kNoCell || end == kNoCell) continue;
         XlRefCorner p = CornerOf(start), q = CornerOf(end);
-        if (!Includes(p, q)) continue;
+        if (!Includes(p, q) || !InExtract(&p, &q)) continue;
         BodyOut t2;
         AreaToken(t2, std::min(p.row, q.row), std::max(p.row, q.row), std::min(p.column, q.column),
                   std::max(p.column, q.column));

@@ -169,6 +169,8 @@ void SheetSettingsFetch() {
     w.topRow = vb.U16(516);
     w.leftColumn = vb.U8(518);
     Host(364, {w.abs});
+    // An extract's file opens at its first cell.
+    if (w.extract) w.pointerRow = w.topRow = 0, w.pointerColumn = w.leftColumn = 0;
 }
 
 void UsedRange() {
@@ -182,8 +184,22 @@ void UsedRange() {
     w.endColumn = static_cast<uint16_t>(b.U16(4) + 1);
     w.endRow = static_cast<uint16_t>(b.U16(6) + 1);
     w.empty = empty != 0;
+    if (!w.empty && w.extract) {
+        // The part of the used range inside the extract's rectangle.
+        if (w.firstColumn < w.originColumn) w.firstColumn = w.originColumn;
+        if (w.firstRow < w.originRow) w.firstRow = w.originRow;
+        if (w.endColumn > w.lastColumn + 1u) w.endColumn = static_cast<uint16_t>(w.lastColumn + 1);
+        if (w.endRow > w.lastRow + 1u) w.endRow = static_cast<uint16_t>(w.lastRow + 1);
+        w.empty = w.firstColumn >= w.endColumn || w.firstRow >= w.endRow;
+    }
     if (w.empty) w.firstColumn = w.firstRow = w.endColumn = w.endRow = 0;
 }
+
+// A column and a row of the program as the file numbers them: an
+// extract's first cell is the file's A1.
+uint16_t FileColumn(uint16_t column) { return static_cast<uint16_t>(column - W().originColumn); }
+uint16_t FileRow(uint16_t row) { return static_cast<uint16_t>(row - W().originRow); }
+bool InArea(uint16_t column) { return column >= W().originColumn && column <= W().lastColumn; }
 
 // The next stored column of a row from `column`; 0xFFFF when none.
 uint16_t NextStored(uint16_t row, uint16_t column) {
@@ -255,7 +271,7 @@ Err Collect() {
     Err e = kOk;
     ForEachStored([&](uint16_t c, uint16_t r, const WCell& cell) {
         FormatsCollect(cell);
-        if (cell.kind == 3 && !e) e = CellFormulaCollect(w.sheet, c, r);
+        if (cell.kind == 3 && !w.values && !e) e = CellFormulaCollect(w.sheet, c, r);
     });
     if (e) return e;
     FormatsEnd();
@@ -293,8 +309,8 @@ Err IndexReserve(SheetIndex* index) {
     index->blocks.assign(slots, 0);
     BodyOut b;
     b.U32(0);
-    b.U16(w.empty ? 0 : w.firstRow);
-    b.U16(w.empty ? 0 : w.endRow);
+    b.U16(w.empty ? 0 : FileRow(w.firstRow));
+    b.U16(w.empty ? 0 : FileRow(w.endRow));
     b.U32(0);
     for (size_t i = 0; i < slots; ++i) b.U32(0);
     return Put(kIndex, b);
@@ -304,8 +320,8 @@ Err IndexPatch(const SheetIndex& index) {
     WriteState& w = W();
     BodyOut b;
     b.U32(w.firstNamePos);
-    b.U16(w.empty ? 0 : w.firstRow);
-    b.U16(w.empty ? 0 : w.endRow);
+    b.U16(w.empty ? 0 : FileRow(w.firstRow));
+    b.U16(w.empty ? 0 : FileRow(w.endRow));
     b.U32(w.firstXfPos);
     for (uint32_t p : index.blocks) b.U32(p);
     return BiffPatch(index.at + 4, b.b.data(), static_cast<uint32_t>(b.b.size()));
@@ -338,8 +354,10 @@ Err PageBreaks(uint16_t number, uint16_t columns) {
     for (;;) {
         uint16_t at = Lo(Host(1154, {W().abs, columns, from}));
         if (at == 0xFFFF || breaks.size() >= 1000) break;
-        breaks.push_back(at);
         from = static_cast<uint16_t>(at + 1);
+        const WriteState& w = W();
+        if (columns ? !InArea(at) : at < w.originRow || at > w.lastRow) continue;
+        breaks.push_back(columns ? FileColumn(at) : FileRow(at));
     }
     if (breaks.empty()) return kOk;
     BodyOut b;
@@ -446,7 +464,7 @@ Err ColInfos() {
         pending = false;
         return Put(kColInfo, b);
     };
-    for (uint16_t c = 0; c < 256; ++c) {
+    for (uint16_t c = w.originColumn; c <= w.lastColumn && c < 256; ++c) {
         uint8_t width = w.widths[c];
         uint8_t hidden = w.hiddenWidths[c];
         uint16_t xf = w.columnXf[c];
@@ -459,13 +477,13 @@ Err ColInfos() {
             chars = hidden != 0 && hidden != w.defaultWidth ? hidden : 0;
         }
         uint16_t field = chars ? static_cast<uint16_t>(chars * 256 + 0xB6) : 0;
-        if (pending && pLast + 1 == c && pWidth == field && pXf == xf && pHidden == isHidden) {
-            pLast = c;
+        if (pending && pLast + 1 == FileColumn(c) && pWidth == field && pXf == xf && pHidden == isHidden) {
+            pLast = FileColumn(c);
             continue;
         }
         if (Err e = flush()) return e;
         pending = true;
-        pFirst = pLast = c;
+        pFirst = pLast = FileColumn(c);
         pWidth = field;
         pXf = xf;
         pHidden = isHidden;
@@ -476,17 +494,17 @@ Err ColInfos() {
 Err Dimensions() {
     WriteState& w = W();
     BodyOut b;
-    b.U16(w.empty ? 0 : w.firstRow);
-    b.U16(w.empty ? 0 : w.endRow);
-    b.U16(w.empty ? 0 : w.firstColumn);
-    b.U16(w.empty ? 256 : w.endColumn);
+    b.U16(w.empty ? 0 : FileRow(w.firstRow));
+    b.U16(w.empty ? 0 : FileRow(w.endRow));
+    b.U16(w.empty ? 0 : FileColumn(w.firstColumn));
+    b.U16(w.empty ? 256 : FileColumn(w.endColumn));
     b.U16(0);
     return Put(kDimensions, b);
 }
 
 void CellHead(BodyOut& b, uint16_t row, uint16_t column, uint16_t xf) {
-    b.U16(row);
-    b.U16(column);
+    b.U16(FileRow(row));
+    b.U16(FileColumn(column));
     b.U16(xf);
 }
 
@@ -578,7 +596,20 @@ Err BoolErr(uint16_t row, uint16_t column, uint16_t xf, uint8_t code) {
     return Put(kBoolErr, b);
 }
 
-Err Cell(uint16_t row, uint16_t column, const WCell& cell) {
+// A formula's value alone, as a cell of its own kind.
+WCell ValueOf(const WCell& formula) {
+    WCell v = formula;
+    switch (formula.result) {
+    case 1: v.kind = 2; break;
+    case 224: v.kind = 1; v.prefix = 0; break;
+    case 208: v.kind = 5; break;
+    default: v.kind = 4; break;
+    }
+    return v;
+}
+
+Err Cell(uint16_t row, uint16_t column, const WCell& given) {
+    const WCell& cell = given.kind == 3 && W().values ? ValueOf(given) : given;
     uint16_t xf = CellXf(cell);
     switch (cell.kind) {
     case 0: {
@@ -621,9 +652,9 @@ Err CellBlocks(SheetIndex* index) {
             uint16_t h = Lo(Host(1153, {static_cast<uint16_t>(r), w.abs}));
             RowAt at{static_cast<uint16_t>(r), BiffWriterTell(), 0};
             BodyOut b;
-            b.U16(r);
-            b.U16(w.firstColumn);
-            b.U16(w.endColumn);
+            b.U16(FileRow(static_cast<uint16_t>(r)));
+            b.U16(FileColumn(w.firstColumn));
+            b.U16(FileColumn(w.endColumn));
             uint16_t twips = static_cast<uint16_t>((h & 0xFF) * 20);
             // A row of its own height: the flag of its word, or a height
             // other than the sheet's default.
@@ -748,8 +779,9 @@ Err Gcw() {
     WriteState& w = W();
     uint8_t bits[32];
     std::memset(bits, 0xFF, sizeof bits);
-    for (int c = 0; c < 256; ++c) {
-        if (w.widths[c] == 0) bits[c / 8] = static_cast<uint8_t>(bits[c / 8] & ~(1 << (c % 8)));
+    for (int c = w.originColumn; c <= w.lastColumn && c < 256; ++c) {
+        const int at = FileColumn(static_cast<uint16_t>(c));
+        if (w.widths[c] == 0) bits[at / 8] = static_cast<uint8_t>(bits[at / 8] & ~(1 << (at % 8)));
     }
     BodyOut b;
     b.U16(32);
@@ -881,6 +913,26 @@ Err XlatorWriteWorkbook(uint16_t mode) {
     w.file = static_cast<uint16_t>(Host(503, {}));
     w.firstSheet = static_cast<uint16_t>(Host(499, {w.file}));
     w.sheets = static_cast<uint16_t>(Host(498, {w.file}));
+    // An extract writes its range's sheets alone, the range's first cell
+    // as the file's A1.
+    uint8_t* d = DataBytes();
+    AddinFar far = DataFar() + kDataNumber;
+    std::memset(d + kDataNumber, 0, 14);
+    const bool extract = Host(1186, {Lo(far), Hi(far)}) == 1;
+    Body area{d + kDataNumber, 14};
+    w.values = area.U16(12) == 0;
+    if (extract) {
+        uint16_t s1 = area.U16(0), c1 = area.U16(2), r1 = area.U16(4);
+        uint16_t s2 = area.U16(6), c2 = area.U16(8), r2 = area.U16(10);
+        if (s2 < s1 || c2 < c1 || r2 < r1 || s1 < w.firstSheet || s2 >= w.firstSheet + w.sheets) return kErrDamaged;
+        w.extract = true;
+        w.firstSheet = s1;
+        w.sheets = static_cast<uint16_t>(s2 - s1 + 1);
+        w.originColumn = c1;
+        w.originRow = r1;
+        w.lastColumn = c2;
+        w.lastRow = r2;
+    }
     if (w.sheets == 0) return kErrDamaged;
     if (mode == kWriteSheetMode && w.sheets > 1) return kErrSingleSheet;
     FormulasWriteBegin();

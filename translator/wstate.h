@@ -40,6 +40,14 @@ struct FormatUse {
     }
 };
 
+// A number format of the sheet: its format word (without the locked bit)
+// and, for a currency format, the currency of its cells.
+struct NumberFormat {
+    uint16_t word = 0;
+    uint8_t currency = 0;
+    bool operator==(const NumberFormat& o) const { return word == o.word && currency == o.currency; }
+};
+
 // A named style of the file: its number (1-16) and name.
 struct NamedStyle {
     uint16_t number = 0;
@@ -75,6 +83,12 @@ struct WriteState {
     uint16_t firstColumn = 0, firstRow = 0, endColumn = 0, endRow = 0;
     bool empty = false;
     bool collecting = false;
+    // An extract: the rectangle of its range on each of its sheets (the
+    // program's columns and rows), which lands at A1 of the file; and
+    // whether formulas go as their values.
+    bool extract = false;
+    bool values = false;
+    uint16_t originColumn = 0, originRow = 0, lastColumn = 255, lastRow = 8191;
     uint32_t defaultWord = 0;
     uint8_t defaultPrefix = '\'';
     bool textSetting = false;
@@ -88,7 +102,7 @@ struct WriteState {
     std::vector<bool> formattedRows;   // rows with an empty cell of a format of its own
     std::vector<FormatUse> formats;
     std::vector<NamedStyle> styles;
-    std::vector<uint16_t> numberFormats;   // format words, FORMAT number = position
+    std::vector<NumberFormat> numberFormats;   // FORMAT number = position
     // Names.
     std::vector<ExtRef> refs;
     std::vector<std::pair<uint16_t, std::string>> nameNumbers;

@@ -603,14 +603,33 @@ bool IsTranslatorTarget(const FileSpec& target) {
     return strcasecmp(ext.c_str(), FileText(3393)) == 0 || strcasecmp(ext.c_str(), FileText(3398)) == 0;
 }
 
+DocTranslatorArea g_translatorArea;
+
+// The area of the write in progress, for as long as it runs.
+struct TranslatorAreaSet {
+    TranslatorAreaSet(const CellAddr* range, bool formulas) {
+        g_translatorArea = DocTranslatorArea{};
+        g_translatorArea.formulas = formulas;
+        if (range) {
+            g_translatorArea.range = true;
+            g_translatorArea.start = range[0];
+            g_translatorArea.end = range[1];
+        }
+    }
+    ~TranslatorAreaSet() { g_translatorArea = DocTranslatorArea{}; }
+};
+
 // A save through the translator: it writes the sibling file, which then
 // takes the target's place. None of the program's own records, container
 // or properties go into it. Whatever fails deletes the new file and leaves
-// the old one and the document as they were.
-ErrCode TranslatorSave(FileId n, const FileSpec& target, const FileSpec& written, bool backup) {
+// the old one and the document as they were. An extract (`range`) writes
+// the range alone and leaves the document's name and state as they were.
+ErrCode TranslatorSave(FileId n, const FileSpec& target, const FileSpec& written, bool backup, const CellAddr* range,
+                       bool formulas) {
     ErrCode e = kErrOk;
     {
         CurrentHandleGuard guard;
+        TranslatorAreaSet area(range, formulas);
         FileHandle* cur = FileCurrentHandle();
         if (!FileHandleIsClosed(*cur)) FileCloseForce(cur);
         if (uint16_t le = FileOpenReplace(&written, cur, false)) {
@@ -633,6 +652,7 @@ ErrCode TranslatorSave(FileId n, const FileSpec& target, const FileSpec& written
         FileDelete(&written);
         return e;
     }
+    if (range) return kErrOk;
     if (FileGetPath(n) != std::string_view(target.text)) FileSetPath(n, target.text);
     FileClearModified(n);
     LinkRefreshFile(n);
@@ -684,12 +704,12 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
 
     FileSpec written;
     if ((e = Sibling(target, "$$$", &written))) return e;
-    if (!range && IsTranslatorTarget(target)) {
+    if (IsTranslatorTarget(target)) {
         // The other vendor's format keeps no password: the file goes
         // without it, and the user hears so.
         const bool password = key.hash != 0;
         WsSecretWipe(&key, sizeof key);
-        e = TranslatorSave(n, target, written, options.backup);
+        e = TranslatorSave(n, target, written, options.backup, range, options.formulas);
         if (!e && password && options.warning) *options.warning = kErrSaveDropped;
         return e;
     }
@@ -808,6 +828,8 @@ ErrCode SaveOrExtract(FileId n, const char* name, const DocSaveOptions& options,
 }
 
 }  // namespace
+
+DocTranslatorArea DocTranslatorAreaGet() { return g_translatorArea; }
 
 ErrCode DocSaveFile(FileId n, const char* name, const DocSaveOptions& options) {
     // The path is copied: the save may change the file's record.

@@ -64,6 +64,17 @@ ErrCode DocSaveFile(FileId n, const char* name, const DocSaveOptions& options);
 // its cells and the settings, counted from the range's first cell, in the
 // family the extension asks for. The open file is not changed.
 ErrCode DocExtractRange(CellAddr start, CellAddr end, const char* name, const DocSaveOptions& options);
+// What the workbook translator writes while a save runs through it: the
+// whole file, or an extract's range (its corners, in the program's sheet
+// numbering), with formulas or with their values.
+struct DocTranslatorArea {
+    bool range = false;
+    CellAddr start = kAddrNone;
+    CellAddr end = kAddrNone;
+    bool formulas = true;
+};
+DocTranslatorArea DocTranslatorAreaGet();
+
 // Saves every changed file; an untitled one gets the first free automatic
 // name. automatic: the save of the timer, which skips the files that the
 // translator writes.

@@ -4,6 +4,8 @@ cells as that program shows them.
 
   judge.py libreoffice FILE WORKDIR   every sheet to CSV (LibreOffice
                                       recalculates the formulas on load)
+  judge.py libreoffice-shown FILE WORKDIR  the same, each cell as
+                                      LibreOffice shows it in its format
   judge.py gnumeric-values FILE WORKDIR  the values Gnumeric shows, sheet by
                                       sheet (the cached results of formulas)
   judge.py gnumeric FILE WORKDIR      the file as Gnumeric's XML: sheet
@@ -35,7 +37,7 @@ def column_letters(c):
     return s
 
 
-def libreoffice(path, work):
+def libreoffice(path, work, shown=False):
     soffice = shutil.which("soffice") or shutil.which("libreoffice")
     if not soffice:
         sys.exit(3)
@@ -44,7 +46,8 @@ def libreoffice(path, work):
     os.makedirs(out)
     env = dict(os.environ, HOME=work)
     subprocess.run([soffice, "--headless", "-env:UserInstallation=file://" + os.path.join(work, "lo-profile"),
-                    "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                    "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,%s,false,false,-1"
+                    % ("true" if shown else "false"),
                     "--outdir", out, path], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    env=env, timeout=240)
     stem = os.path.splitext(os.path.basename(path))[0]
@@ -140,7 +143,8 @@ def gnumeric_values(path, work):
 
 def main():
     judge, path, work = sys.argv[1:4]
-    {"libreoffice": libreoffice, "gnumeric": gnumeric, "gnumeric-values": gnumeric_values}[judge](path, work)
+    {"libreoffice": libreoffice, "libreoffice-shown": lambda p, w: libreoffice(p, w, True), "gnumeric": gnumeric,
+     "gnumeric-values": gnumeric_values}[judge](path, work)
 
 
 if __name__ == "__main__":

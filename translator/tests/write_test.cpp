@@ -30,6 +30,7 @@
 #include "model/attrs/fontattrs.h"
 #include "model/attrs/fonttable.h"
 #include "model/attrs/services.h"
+#include "model/numbers/intl.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ struct Saved : FreshRecalc<DressedFileSteps> {
         EXPECT_EQ(status, 0) << peer << " could not read " << name;
         return out;
     }
-    // Fil > Lagre som with the type whose list entry names the extension.
-    void SaveAsTyped(const std::string& name, const std::string& pattern) {
+    // Fil > Lagre som with the type whose list entry names the extension;
+    // with a range typed into Bare merket område, that range alone.
+    void SaveAsTyped(const std::string& name, const std::string& pattern, const std::string& range = "") {
         FileMenuPick('M');
         HWND dlg = Dialog();
         ASSERT_NE(dlg, 0);
@@ -76,6 +78,11 @@ struct Saved : FreshRecalc<DressedFileSteps> {
         Press(VK_DOWN, at);
         Alt('N');
         Type(name);
+        if (!range.empty()) {
+            Alt('O');
+            ASSERT_EQ(SendDlgItemMessage(dlg, 119, BM_GETCHECK, 0, 0), 1);
+            Type(range);
+        }
         Press(VK_RETURN);
     }
     static void Property(int sheet, uint16_t code, uint16_t category, const void* value) {
@@ -831,6 +838,278 @@ TEST_F(Saved, ANamedStyleGoesAsAUserStyleItsCellsNameAsParent) {
     char description[64] = {};
     const CellAddr back = AddrMake(0, 0, static_cast<uint32_t>(FileFirstSheet(FileCurrent())));
     EXPECT_GE(CellNamedStyleGet(back, description, sizeof description), 0) << "A1 has a named style";
+}
+
+// The format text of the XF a cell record names, from the records of a
+// one-sheet file (the record found by its start: name, row and column).
+std::string CellFormat(const std::string& records, const std::string& cell) {
+    std::vector<std::string> formats, xfs;
+    std::stringstream s(records);
+    for (std::string line; std::getline(s, line);) {
+        if (line.compare(0, 7, "FORMAT ") == 0) formats.push_back(line.substr(8, line.size() - 9));
+        if (line.compare(0, 3, "XF ") == 0) xfs.push_back(line.substr(3));
+        if (line.compare(0, cell.size(), cell) != 0) continue;
+        const size_t xf = std::stoul(line.substr(cell.size()));
+        if (xf >= xfs.size()) return "?";
+        const size_t format = std::stoul(xfs[xf].substr(2, 2), nullptr, 16);
+        return format < formats.size() ? formats[format] : "?";
+    }
+    return "?";
+}
+
+// Dates and times keep the format they are shown in: each of the program's
+// date and time formats goes as the other program's text of what the
+// program shows, so that both peers show the cells as dates and times; a
+// date before March 1900 and one after 2038 with them.
+TEST_F(Saved, DatesAndTimesGoInTheFormatsTheyAreShownIn) {
+    struct Case {
+        uint8_t code;
+        const char* format;     // the FORMAT text written
+        const char* shown;      // what LibreOffice shows of 31 December 1993 at 18:00
+    };
+    const Case cases[] = {
+        {0x72, "dd-mmm-yy", "31-Dec-93"},       {0x73, "dd-mmm", "31-Dec"},
+        {0x74, "mmm-yy", "Dec-93"},             {0x79, "mm/dd/yy", "12/31/93"},
+        {0x7A, "mm/dd", "12/31"},               {0x77, "hh:mm:ss AM/PM", "06:00:00 PM"},
+        {0x78, "hh:mm AM/PM", "06:00 PM"},      {0x7B, "hh:mm:ss", "18:00:00"},
+        {0x7C, "hh:mm", "18:00"},
+    };
+    const int first = FileFirstSheet(FileCurrent());
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < std::size(cases); ++i) rows.push_back({"34334.75"});
+    // 31 January 1900 and 15 June 2040; a date in parentheses.
+    rows[0].push_back("31");
+    rows[1].push_back("51302");
+    rows[0].push_back("34334.75");
+    TypeRows(rows);
+    const CellAddr c1 = AddrMake(2, 0, static_cast<uint32_t>(first));
+    ASSERT_EQ(RangeSetAttr(RangeMake(c1, c1), 0x37F, 0x272), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CellAddr a = AddrMake(0, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
+        const CellAddr b = AddrMake(1, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
+        ASSERT_EQ(RangeSetAttr(RangeMake(a, a), 0x7F, cases[i].code), 0);
+        if (i < 2) {
+            ASSERT_EQ(RangeSetAttr(RangeMake(b, b), 0x7F, 0x72), 0);
+        }
+    }
+    GoTo("A1");
+    const auto typed = Current();
+    SaveAsTyped("datoer", "xls");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::string r = Records("DATOER.XLS");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "format " << std::hex << int(cases[i].code));
+        EXPECT_EQ(CellFormat(r, "NUMBER " + std::to_string(i) + " 0 "), cases[i].format) << r;
+    }
+    EXPECT_EQ(CellFormat(r, "NUMBER 0 1 "), "dd-mmm-yy");
+    EXPECT_EQ(CellFormat(r, "NUMBER 0 2 "), "(dd-mmm-yy)");
+
+    // LibreOffice shows each as a date or a time in English; the days
+    // before March 1900 one day earlier, as its calendar counts them.
+    const std::string lo = Judge("libreoffice-shown", "DATOER.XLS");
+    if (!lo.empty()) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_TRUE(Contains(lo, "cell A" + std::to_string(i + 1) + " " + cases[i].shown)) << i << "\n" << lo;
+        EXPECT_TRUE(Contains(lo, "cell B1 30-Jan-00")) << lo;
+        EXPECT_TRUE(Contains(lo, "cell B2 15-Jun-40")) << lo;
+        EXPECT_TRUE(Contains(lo, "cell C1 (31-Dec-93)")) << lo;
+    }
+    // Gnumeric has the texts as written and the days as the program has
+    // them, before March 1900 too.
+    const std::string gn = Judge("gnumeric", "DATOER.XLS");
+    const std::string values = Judge("gnumeric-values", "DATOER.XLS");
+    if (!gn.empty()) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_TRUE(Contains(gn, "format A" + std::to_string(i + 1) + " " + cases[i].format)) << i << "\n" << gn;
+        EXPECT_TRUE(Contains(values, "value A1 1993/12/31 18:00:00")) << values;
+        EXPECT_TRUE(Contains(values, "value B1 1900/01/31")) << values;
+        EXPECT_TRUE(Contains(values, "value B2 2040/06/15")) << values;
+    }
+
+    // Reopened, every cell has its number and its format again.
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("datoer.xls");
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Current(), typed);
+    const int back = FileFirstSheet(FileCurrent());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const AttrWord word = CellAttrWordGet(AddrMake(0, static_cast<uint32_t>(i), static_cast<uint32_t>(back)));
+        EXPECT_EQ(word & 0x7F, cases[i].code) << i;
+    }
+    if (lo.empty() || gn.empty()) GTEST_SKIP() << "LibreOffice or Gnumeric is not installed: the peers did not judge";
+}
+
+// A range extracted to the other vendor's worksheet goes through the
+// translator: Fil > Lagre som with its type and Bare merket område writes
+// the block alone, counted from its first cell, its formulas in the
+// other program's tokens; the macro's extract with values only writes
+// the formulas' values. The open file keeps its name and its changes.
+TEST_F(Saved, ARangeExtractedAsAWorksheetHoldsTheRangeAlone) {
+    TypeRows({{"'Utenfor"},
+              {"", "'Kaffe", "49.5", "+C2*2"},
+              {"", "'Te", "20", "+C3*2"},
+              {"", "", "", "@SUM(D2..D3)"}});
+    GoTo("A8");
+    Entry("'{FIL-TREKK-UT \"D:\\VERDI.XLS\";;;;B2..D4;\"VERDIER\"}");
+    NameRange("UT", "A8");
+    GoTo("A1");
+    ASSERT_TRUE(Changed());
+    SaveAsTyped("kaffe", "xls", "b2..d4");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    ASSERT_TRUE(std::filesystem::exists(root / "KAFFE.XLS")) << Listing();
+    EXPECT_EQ(Title(), "Uten navn") << "the open file keeps its name";
+    EXPECT_TRUE(Changed()) << "and its changes";
+    // The values alone, by the macro from Verktøy > Makro > Utfør.
+    PickNested('E', 'M', 'U');
+    ASSERT_NE(Page(), 0);
+    Type("ut");
+    Press(VK_RETURN);
+    Settle();
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_TRUE(Changed());
+
+    using M = std::map<std::string, std::string>;
+    const M formulas{{"0:0:0", "L'Kaffe"}, {"0:1:0", "N49.5"}, {"0:2:0", "F+B1*2=99"},
+                     {"0:0:1", "L'Te"},    {"0:1:1", "N20"},   {"0:2:1", "F+B2*2=40"},
+                     {"0:2:2", "F@SUM(C1..C2)=139"}};
+    M values = formulas;
+    values["0:2:0"] = "N99";
+    values["0:2:1"] = "N40";
+    values["0:2:2"] = "N139";
+    for (const auto& [file, expected, hasFormulas] :
+         {std::tuple{"KAFFE.XLS", formulas, true}, std::tuple{"VERDI.XLS", values, false}}) {
+        SCOPED_TRACE(file);
+        const std::string r = Records(file, "--check");
+        EXPECT_TRUE(Contains(r, "check ok")) << r;
+        EXPECT_TRUE(Contains(r, "DIMENSIONS 0 3 0 3 0")) << r;
+        EXPECT_TRUE(Contains(r, "LABEL 0 0 15 'Kaffe'")) << r;
+        EXPECT_EQ(LinesOf(r, "FORMULA").size(), hasFormulas ? 3u : 0u) << r;
+        EXPECT_EQ(LinesOf(r, "NUMBER").size(), hasFormulas ? 2u : 5u) << r;
+        EXPECT_EQ(r.find("Utenfor"), std::string::npos) << r;
+        // LibreOffice computes the formulas it reads; Gnumeric shows them.
+        const std::string lo = Judge("libreoffice", file);
+        if (!lo.empty()) {
+            for (const char* line : {"cell A1 Kaffe", "cell B1 49.5", "cell C1 99", "cell C2 40", "cell C3 139"})
+                EXPECT_TRUE(Contains(lo, line)) << line << "\n" << lo;
+        }
+        const std::string gn = Judge("gnumeric", file);
+        if (!gn.empty()) {
+            EXPECT_EQ(Contains(gn, "cell C3 =sum(C1:C2)"), hasFormulas) << gn;
+            EXPECT_EQ(Contains(gn, "cell C1 =B1*2"), hasFormulas) << gn;
+            EXPECT_TRUE(Contains(gn, "cell C3 139")|| hasFormulas) << gn;
+        }
+    }
+    // A range over two sheets does not go into one worksheet: the user
+    // hears so, and no file is left.
+    InsertSheetsAfter(1);
+    GoTo("A:A1");
+    SaveAsTyped("to", "xls", "a:b2..b:d4");
+    EXPECT_NE(ErrorBoxText().find("flere ark"), std::string::npos) << ErrorBoxText();
+    Press(VK_RETURN);
+    ASSERT_EQ(Dialog(), 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "TO.XLS")) << Listing();
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        EXPECT_EQ(entry.path().extension().string().find("$"), std::string::npos) << entry.path();
+    // As a workbook the range goes as a bundle of its two sheets.
+    SaveAsTyped("to", "xlw", "a:b2..b:d4");
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    const std::string bundle = Records("TO.XLW", "--check");
+    EXPECT_TRUE(Contains(bundle, "check ok")) << bundle;
+    EXPECT_EQ(LinesOf(bundle, "BOUNDSHEET").size(), 2u) << bundle;
+    EXPECT_EQ(LinesOf(bundle, "DIMENSIONS"), (std::vector<std::string>{"DIMENSIONS 0 3 0 3 0", "DIMENSIONS 0 0 0 256 0"}))
+        << bundle;
+
+    // Reopened in the program: the block from A1, its formulas following
+    // it, or their values.
+    UserClearMessageBoxes();
+    UserAnswerMessageBoxes({'N'});
+    FileMenuPick('K');
+    EXPECT_EQ(UserMessageBoxes().size(), 1u) << "the open file's changes are not saved by the extracts";
+    OpenTyped("kaffe.xls");
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Current(), formulas);
+    FileMenuPick('K');
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    OpenTyped("verdi.xls");
+    main.AdvanceTime(200);
+    ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+    EXPECT_EQ(Current(), values);
+}
+
+// The number formats go as texts of the other program built from the
+// country's settings: a body per kind and number of decimals, the symbol
+// the program shows with a currency, negative numbers in parentheses where
+// the country shows them so, red negatives and parentheses around every
+// number. LibreOffice shows each cell as the program does.
+TEST_F(Saved, NumberFormatsGoAsTextsThePeersShowAsTheProgramDoes) {
+    struct Case {
+        uint16_t word;
+        const char* minus;         // the FORMAT text with negative numbers shown with a minus
+        const char* parentheses;   // with them in parentheses
+    };
+    const Case cases[] = {
+        {0x00, "0", "0"},
+        {0x03, "0.000", "0.000"},
+        {0x10, "0E+00", "0E+00"},
+        {0x11, "0.0E+00", "0.0E+00"},
+        {0x12, "0.00E+00", "0.00E+00"},
+        {0x30, "0%", "0%"},
+        {0x31, "0.0%", "0.0%"},
+        {0x33, "0.000%", "0.000%"},
+        {0x22, "\"$\"#,##0.00", "\"$\"#,##0.00_);(\"$\"#,##0.00)"},
+        {0x40, "#,##0", "#,##0_);(#,##0)"},
+        {0x141, "#,##0.0;[Red]-#,##0.0", "#,##0.0_);[Red](#,##0.0)"},
+        {0x202, "(0.00);(-0.00)", "(0.00);(-0.00)"},
+        {0x171, "General;[Red]-General", "General;[Red]-General"},
+        {0x76, ";;", ";;"},
+    };
+    const int first = FileFirstSheet(FileCurrent());
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < std::size(cases); ++i) rows.push_back({"-1234.5", "0.25"});
+    TypeRows(rows);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CellAddr a = AddrMake(0, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
+        const CellAddr b = AddrMake(1, static_cast<uint32_t>(i), static_cast<uint32_t>(first));
+        ASSERT_EQ(RangeSetAttr(RangeMake(a, b), 0x37F, cases[i].word), 0);
+    }
+    GoTo("A1");
+    struct Restore {
+        uint8_t negative = IntlBlockCur.negative;
+        ~Restore() { IntlBlockCur.negative = negative; }
+    } restore;
+    for (const bool parentheses : {false, true}) {
+        SCOPED_TRACE(parentheses ? "in parentheses" : "with a minus");
+        ASSERT_EQ(IntlNegativeStyleSet(parentheses ? 1 : 0), 0);
+        const std::string name = parentheses ? "parentes" : "minus";
+        SaveAsTyped(name, "xls");
+        if (HWND ask = Dialog(); ask != 0 && Caption(ask) == "Fillagringsvalg") ClickControl(140);
+        ASSERT_EQ(Dialog(), 0) << ErrorBoxText();
+        const std::string file = name == "minus" ? "MINUS.XLS" : "PARENTES.XLS";
+        const std::string r = Records(file);
+        const std::string lo = Judge("libreoffice-shown", file);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(testing::Message() << "format word " << std::hex << cases[i].word);
+            EXPECT_EQ(CellFormat(r, "NUMBER " + std::to_string(i) + " 0 "),
+                      parentheses ? cases[i].parentheses : cases[i].minus);
+            for (const char column : {'A', 'B'}) {
+                const std::string cell = std::string(1, column) + std::to_string(i + 1);
+                // A hidden cell shows nothing.
+                CellText t;
+                const std::string shown = CellTextGet(testsupport::CellAt(cell.c_str()), 20, 0, &t)
+                                              ? std::string(t.text, static_cast<size_t>(t.length))
+                                              : std::string();
+                if (lo.empty()) continue;
+                // LibreOffice keeps the room of a closing parenthesis.
+                std::string peer;
+                for (const std::string& line : LinesOf(lo, "cell " + cell + " ")) peer = line.substr(6 + cell.size());
+                while (!peer.empty() && peer.back() == ' ') peer.pop_back();
+                EXPECT_EQ(peer, shown) << cell;
+            }
+        }
+    }
 }
 
 }  // namespace
