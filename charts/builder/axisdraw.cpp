@@ -175,20 +175,27 @@ void AxisLabels(ChartBuildState* b, int axis) {
         }
         widest = std::max<uint16_t>(widest, static_cast<uint16_t>(std::min(l.width, 65535)));
     }
+    // Two rows count the height twice: the room rule reads a label height
+    // of 0 so.
+    g.axisLabelHeight[axis] = twoRows ? 0 : height;
+    g.textHeight = height;
+    g.textExtent = widest;
+    // The labels stand in the room they take, just off the edge it leaves:
+    // placed off the edge as it is now, they would reach into what the
+    // axis title took before them, or past the chart's own border.
+    int side = 0;
+    const int room = static_cast<int>(ChartTextRoomOf(kLayoutTickLabels + axis, code, &side));
+    const int intoX = side == 0 ? room : side == 2 ? -room : 0;
+    const int intoY = side == 3 ? room : side == 1 ? -room : 0;
     for (int i = 0; i <= count; ++i) {
         Label& l = labels[static_cast<size_t>(i)];
-        int x = l.x, y = l.y;
+        int x = l.x + intoX, y = l.y + intoY;
         if (twoRows && (i % 2) == 1) y -= height;
         ChartOrient(g.horizontal, x, y);
         uint8_t flags = (i % every) == 0 ? kDlFlagsVisible : 0;
         ChartDlPutText(i == 0 ? &attrs : nullptr, flags, static_cast<uint16_t>(ChartUnitClamp(x)),
                        static_cast<uint16_t>(ChartUnitClamp(y)), l.text, static_cast<uint16_t>(l.n));
     }
-    // Two rows count the height twice: the room rule reads a label height
-    // of 0 so.
-    g.axisLabelHeight[axis] = twoRows ? 0 : height;
-    g.textHeight = height;
-    g.textExtent = widest;
     if (g.horizontal && axis > 0) g.valueLabelHalf = std::max<uint16_t>(g.valueLabelHalf, widest / 2);
     ChartTextRoomTake(kLayoutTickLabels + axis, code);
 }

@@ -145,6 +145,10 @@ int ChartStepPlotFrame() {
     }
     ChartPlotAreaDerive();
     ChartCategorySlots();
+    // The category labels were written before the later steps took their
+    // room (a legend at the right takes its room only now): they move to
+    // the slots the points and bars will take.
+    ChartXLabelsFollowSlots();
     if (b->threeD) ChartDepthOffsets();
     ChartEstimateInput in;
     in.buildKind = b->kind;
