@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,28 +139,36 @@ protected:
 
 TEST_F(ChartGeometry, CategoryLabelsStandUnderTheirPointsAndUnderTheMiddleOfTheirBars) {
     for (uint8_t type : {kChartLine, kChartBar}) {
-        for (int width : {1000, 300}) {
-            SCOPED_TRACE(std::to_string(type) + " in " + std::to_string(width));
+        for (int width : {1000, 300, -300}) {
+            // A negative width: the same chart turned on its side, the
+            // categories running down the left.
+            const bool turned = width < 0;
+            width = std::abs(width);
+            SCOPED_TRACE(std::to_string(type) + " in " + std::to_string(width) + (turned ? " turned" : ""));
             Type(type);
+            chart[kChartOffOrientation] = turned ? 1 : 0;
             Target(width, width * 2 / 3);
             Build();
             ASSERT_NE(Head(), nullptr);
             auto labels = TextsOf(195);
             ASSERT_EQ(labels.size(), 4u);
             std::vector<int> at;
+            // Along the category axis: x, or y when turned.
+            const int w = turned ? 1 : 0;
             if (type == kChartLine) {
                 for (auto& r : Element(138)) {
-                    if (r.op == kDlMarkAt) at.push_back(r.Word(0));
+                    if (r.op == kDlMarkAt) at.push_back(r.Word(w));
                 }
             } else {
                 for (auto& r : Element(93)) {
                     if (r.op == kDlRect1 || r.op == kDlRect7 || r.op == kDlRect1b || r.op == kDlRect5)
-                        at.push_back((r.Word(0) + r.Word(2)) / 2);
+                        at.push_back((r.Word(w) + r.Word(w + 2)) / 2);
                 }
             }
             ASSERT_EQ(at.size(), 4u);
-            // Within a pixel: the label's middle is the point's or bar's x.
-            for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(labels[k].Word(0), at[k], UnitsX()) << k;
+            // Within a pixel: the label's middle is the point's or bar's.
+            const double pixel = turned ? 65536.0 / (width * 2 / 3) : UnitsX();
+            for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(labels[k].Word(w), at[k], pixel) << k;
         }
     }
 }
