@@ -229,6 +229,42 @@ int ChartAxisTickLabels() {
     return 0;
 }
 
+void ChartTickLabelsFollowAxes() {
+    ChartBuilder& g = ChartB();
+    const ChartDl3d& d = ChartDlDepth();
+    const int shiftX = d.on ? d.dx : 0, shiftY = d.on ? d.dy : 0;
+    const ChartPlotArea saved = g.plot;
+    for (int axis = 0; axis < 3; ++axis) {
+        uint8_t* p = ChartElementFind(static_cast<uint16_t>(kCodeTickLabels + axis));
+        if (p == nullptr) continue;
+        uint8_t* data = nullptr;
+        const uint32_t n = ChartDlBlockData(p, &data);
+        if (n == 0) continue;
+        uint8_t* end = data + n;
+        // The labels were written one per tick, in tick order.
+        for (int i = 0; p < end;) {
+            const uint32_t size = ChartDlRecordSize(p, static_cast<uint32_t>(end - p));
+            if (size == 0 || p[0] == kDlOpEnd || p[0] == kDlLink) break;
+            if (p[0] == kDlText) {
+                g.plot.left = static_cast<uint16_t>(saved.left + shiftX);
+                g.plot.bottom = static_cast<uint16_t>(saved.bottom + shiftY);
+                ChartPlotAreaDerive();
+                const ChartTickLine t = ChartAxisTickPos(axis, i++, false);
+                g.plot = saved;
+                // Along the axis only: x of the upright layout for the x
+                // axis, y for the others, where the turn puts them.
+                const int along = axis == 0 ? t.x0 - shiftX : t.y0 - shiftY;
+                if (axis == 0 && !g.horizontal) MemWr16(p + 2, static_cast<uint16_t>(ChartUnitClamp(along)));
+                else if (axis == 0) MemWr16(p + 4, static_cast<uint16_t>(ChartUnitClamp(65535 - along)));
+                else if (!g.horizontal) MemWr16(p + 4, static_cast<uint16_t>(ChartUnitClamp(along)));
+                else MemWr16(p + 2, static_cast<uint16_t>(ChartUnitClamp(along)));
+            }
+            p += size;
+        }
+    }
+    g.plot = saved;
+}
+
 int ChartAxisTickCount(int axis) {
     ChartBuildState* b = ChartBuildCurrent();
     if (!b || axis < 0 || axis > 2) return 0;

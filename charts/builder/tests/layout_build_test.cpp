@@ -211,5 +211,30 @@ TEST_F(ChartGeometry, TickLabelsLieInsideTheChartJustLeftOfThePlotFrameAndRightO
     }
 }
 
+TEST_F(ChartGeometry, TickLabelsStandAtTheirTickMarksUprightAndTurned) {
+    Column("A1", {"1000", "2500", "4000", "6000"});
+    for (uint8_t type : {kChartLine, kChartBar}) {
+        for (bool turned : {false, true}) {
+            SCOPED_TRACE(std::to_string(type) + (turned ? " turned" : ""));
+            Type(type);
+            chart[kChartOffOrientation] = turned ? 1 : 0;
+            Target(300, 200);
+            Build();
+            ASSERT_NE(Head(), nullptr);
+            // The y axis's labels and its tick marks (element 15), along
+            // the axis: y upright, x when turned.
+            const int w = turned ? 0 : 1;
+            std::vector<int> marks;
+            for (auto& r : Element(15)) {
+                if (r.op == kDlLine) marks.push_back(r.Word(w));
+            }
+            auto labels = TextsOf(6);
+            ASSERT_GE(marks.size(), 2u);
+            ASSERT_EQ(labels.size(), marks.size());
+            for (size_t i = 0; i < marks.size(); ++i) EXPECT_NEAR(labels[i].Word(w), marks[i], 2) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace chart_tests
