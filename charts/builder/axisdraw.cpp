@@ -175,20 +175,27 @@ void AxisLabels(ChartBuildState* b, int axis) {
         }
         widest = std::max<uint16_t>(widest, static_cast<uint16_t>(std::min(l.width, 65535)));
     }
+    // Two rows count the height twice: the room rule reads a label height
+    // of 0 so.
+    g.axisLabelHeight[axis] = twoRows ? 0 : height;
+    g.textHeight = height;
+    g.textExtent = widest;
+    // The labels stand in the room they take, just off the edge it leaves:
+    // placed off the edge as it is now, they would reach into what the
+    // axis title took before them, or past the chart's own border.
+    int side = 0;
+    const int room = static_cast<int>(ChartTextRoomOf(kLayoutTickLabels + axis, code, &side));
+    const int intoX = side == 0 ? room : side == 2 ? -room : 0;
+    const int intoY = side == 3 ? room : side == 1 ? -room : 0;
     for (int i = 0; i <= count; ++i) {
         Label& l = labels[static_cast<size_t>(i)];
-        int x = l.x, y = l.y;
+        int x = l.x + intoX, y = l.y + intoY;
         if (twoRows && (i % 2) == 1) y -= height;
         ChartOrient(g.horizontal, x, y);
         uint8_t flags = (i % every) == 0 ? kDlFlagsVisible : 0;
         ChartDlPutText(i == 0 ? &attrs : nullptr, flags, static_cast<uint16_t>(ChartUnitClamp(x)),
                        static_cast<uint16_t>(ChartUnitClamp(y)), l.text, static_cast<uint16_t>(l.n));
     }
-    // Two rows count the height twice: the room rule reads a label height
-    // of 0 so.
-    g.axisLabelHeight[axis] = twoRows ? 0 : height;
-    g.textHeight = height;
-    g.textExtent = widest;
     if (g.horizontal && axis > 0) g.valueLabelHalf = std::max<uint16_t>(g.valueLabelHalf, widest / 2);
     ChartTextRoomTake(kLayoutTickLabels + axis, code);
 }
@@ -220,6 +227,42 @@ int ChartAxisTickLabels() {
     if (!b) return 0;
     for (int a = 2; a >= 0; --a) AxisLabels(b, a);
     return 0;
+}
+
+void ChartTickLabelsFollowAxes() {
+    ChartBuilder& g = ChartB();
+    const ChartDl3d& d = ChartDlDepth();
+    const int shiftX = d.on ? d.dx : 0, shiftY = d.on ? d.dy : 0;
+    const ChartPlotArea saved = g.plot;
+    for (int axis = 0; axis < 3; ++axis) {
+        uint8_t* p = ChartElementFind(static_cast<uint16_t>(kCodeTickLabels + axis));
+        if (p == nullptr) continue;
+        uint8_t* data = nullptr;
+        const uint32_t n = ChartDlBlockData(p, &data);
+        if (n == 0) continue;
+        uint8_t* end = data + n;
+        // The labels were written one per tick, in tick order.
+        for (int i = 0; p < end;) {
+            const uint32_t size = ChartDlRecordSize(p, static_cast<uint32_t>(end - p));
+            if (size == 0 || p[0] == kDlOpEnd || p[0] == kDlLink) break;
+            if (p[0] == kDlText) {
+                g.plot.left = static_cast<uint16_t>(saved.left + shiftX);
+                g.plot.bottom = static_cast<uint16_t>(saved.bottom + shiftY);
+                ChartPlotAreaDerive();
+                const ChartTickLine t = ChartAxisTickPos(axis, i++, false);
+                g.plot = saved;
+                // Along the axis only: x of the upright layout for the x
+                // axis, y for the others, where the turn puts them.
+                const int along = axis == 0 ? t.x0 - shiftX : t.y0 - shiftY;
+                if (axis == 0 && !g.horizontal) MemWr16(p + 2, static_cast<uint16_t>(ChartUnitClamp(along)));
+                else if (axis == 0) MemWr16(p + 4, static_cast<uint16_t>(ChartUnitClamp(65535 - along)));
+                else if (!g.horizontal) MemWr16(p + 4, static_cast<uint16_t>(ChartUnitClamp(along)));
+                else MemWr16(p + 2, static_cast<uint16_t>(ChartUnitClamp(along)));
+            }
+            p += size;
+        }
+    }
+    g.plot = saved;
 }
 
 int ChartAxisTickCount(int axis) {

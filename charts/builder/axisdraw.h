@@ -21,6 +21,9 @@ struct ChartTickLine {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 ChartTickLine ChartAxisTickPos(int axis, int i, bool grid);
+// Moves the tick labels written by the value-scale step along their axes
+// to the ticks of the plot area as it is now.
+void ChartTickLabelsFollowAxes();
 // The number of ticks intervals along an axis: the interval count of a
 // value axis, the category steps of a category axis.
 int ChartAxisTickCount(int axis);

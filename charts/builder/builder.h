@@ -81,6 +81,8 @@ struct ChartBuilder {
     uint16_t overhangLeft = 0, overhangRight = 0;
     uint16_t halfDigit = 0;              // half the digit width of the category labels
     bool twoLabelRows = false;
+    uint16_t labelBase = 0;              // x of the first category label as written
+    uint32_t labelStride = 0;            // and the distance between labels
     // category slots
     uint16_t margin = 0;                 // category margin M
     uint16_t slot = 0;                   // category slot width W

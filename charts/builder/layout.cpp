@@ -389,23 +389,23 @@ int ChartTextPlace(uint16_t code, int kind, int index, uint16_t extent, int numb
     return 0;
 }
 
-void ChartTextRoomTake(int index, uint16_t code) {
+uint32_t ChartTextRoomOf(int index, uint16_t code, int* side) {
     ChartBuilder& g = ChartB();
+    uint16_t word = ChartTextLayoutWord(index);
+    *side = (word >> 6) & 3;
     // Layout indexes 12-14 are the tick labels of the value-scale step.
     bool tickPass = g.tickLabelPass || (index >= 12 && index <= 14);
-    if (!tickPass && !ChartElementFind(code)) return;
-    uint16_t word = ChartTextLayoutWord(index);
+    if (!tickPass && !ChartElementFind(code)) return 0;
     bool always = (word & 0x8000) != 0, first = (word & 0x100) != 0;
-    if (!always && first != g.firstPass) return;
+    if (!always && first != g.firstPass) return 0;
     uint32_t h = g.textHeight, e = g.textExtent;
     bool twice = (index == 8 && g.twoLabelRows) ||
                  (tickPass && index >= 12 && index <= 14 && g.axisLabelHeight[index - 12] == 0);
     if (twice) h *= 2;
     if (word & 0x200) h = e = g.widestLabel;
-    int side = (word >> 6) & 3;
     bool vertical = (word & 0x20) != 0;
     uint32_t r;
-    if (side == 0 || side == 2) {
+    if (*side == 0 || *side == 2) {
         bool across = Horizontal() ? !vertical : vertical;
         r = across ? h + 768 : e + 512;
     } else if (Horizontal() && !vertical) {
@@ -415,28 +415,23 @@ void ChartTextRoomTake(int index, uint16_t code) {
     }
     if (index >= 0 && index <= 3) r = h;
     auto cap = [](uint32_t v, uint32_t limit) { return v < limit ? v : limit; };
+    if (*side == 1) return index == 0 ? r : cap(r, g.roomV);
+    if (*side == 3) return index == 2 ? r : cap(r, g.roomV);
+    return cap(r, g.roomH);
+}
+
+void ChartTextRoomTake(int index, uint16_t code) {
+    ChartBuilder& g = ChartB();
+    int side = 0;
+    uint32_t take = ChartTextRoomOf(index, code, &side);
     ChartPlotArea& p = g.plot;
+    if (take == 0) side = -1;
     switch (side) {
-    case 1: {
-        uint32_t take = index == 0 ? r : cap(r, g.roomV);
-        p.top = static_cast<uint16_t>(take > p.top ? 0 : p.top - take);
-        break;
-    }
-    case 3: {
-        uint32_t take = index == 2 ? r : cap(r, g.roomV);
-        p.bottom = static_cast<uint16_t>(p.bottom + take > 65535 ? 65535 : p.bottom + take);
-        break;
-    }
-    case 2: {
-        uint32_t take = cap(r, g.roomH);
-        p.right = static_cast<uint16_t>(take > p.right ? 0 : p.right - take);
-        break;
-    }
-    default: {
-        uint32_t take = cap(r, g.roomH);
-        p.left = static_cast<uint16_t>(p.left + take > 65535 ? 65535 : p.left + take);
-        break;
-    }
+    case -1: break;
+    case 1: p.top = static_cast<uint16_t>(take > p.top ? 0 : p.top - take); break;
+    case 3: p.bottom = static_cast<uint16_t>(p.bottom + take > 65535 ? 65535 : p.bottom + take); break;
+    case 2: p.right = static_cast<uint16_t>(take > p.right ? 0 : p.right - take); break;
+    default: p.left = static_cast<uint16_t>(p.left + take > 65535 ? 65535 : p.left + take); break;
     }
     ChartPlotAreaDerive();
 }

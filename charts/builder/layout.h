@@ -42,6 +42,9 @@ bool ChartTextPresent(int kind, int number);
 // follow the tick labels' own rules; layout word bit 9 takes
 // ChartB().widestLabel as height and extent).
 void ChartTextRoomTake(int index, uint16_t code);
+// The room ChartTextRoomTake would take now for that text, and from which
+// side (0 left, 1 top, 2 right, 3 bottom); 0 when it takes none.
+uint32_t ChartTextRoomOf(int index, uint16_t code, int* side);
 // The parts of a text's placement: direction (0 or 900), alignment code,
 // anchor (vertical layout) and the font of a text kind.
 uint16_t ChartTextDirection(int index);
@@ -71,6 +74,9 @@ bool ChartLabelFormat(long double value, int axis, uint16_t extent, char* text, 
 // Recomputes the category slots and the first bar's extent for the current
 // modes.
 void ChartCategorySlots();
+// Moves the category labels written by the label step to the category
+// slots as they are now.
+void ChartXLabelsFollowSlots();
 // The 3-D depth offsets (computed with the value scales).
 void ChartDepthOffsets();
 // Writes the value table's grid.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "charts/builder/axes.h"
+#include "charts/builder/axisdraw.h"
 #include "charts/builder/elements.h"
 #include "charts/builder/layout.h"
 #include "charts/builder/layout_internal.h"
@@ -145,7 +146,14 @@ int ChartStepPlotFrame() {
     }
     ChartPlotAreaDerive();
     ChartCategorySlots();
+    // The category labels were written before the later steps took their
+    // room (a legend at the right takes its room only now): they move to
+    // the slots the points and bars will take.
+    ChartXLabelsFollowSlots();
     if (b->threeD) ChartDepthOffsets();
+    // So do the tick labels: a turned chart's legend takes its room after
+    // the value scales were laid out.
+    ChartTickLabelsFollowAxes();
     ChartEstimateInput in;
     in.buildKind = b->kind;
     // A high-low-close-open chart with the value table frames its volume

@@ -2,6 +2,8 @@
 // the title block from the top, the footnote block (and the value table's
 // rows) from the bottom, the axis titles and scale indicators from their
 // sides in both passes, and the category labels under the plot.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -361,6 +363,54 @@ int ChartStepXAxisTitles() {
     return StepResult();
 }
 
+namespace {
+
+// Where the first category label stands: on the first point of a line
+// chart, in the middle of the first slot otherwise.
+uint16_t LabelBase(const ChartBuildState* b) {
+    const ChartBuilder& g = G();
+    int x = g.plot.left + g.margin + (b->kind == kBuildLine ? 0 : g.slot / 2);
+    return static_cast<uint16_t>(std::clamp(x, 0, 65535));
+}
+
+}  // namespace
+
+void ChartXLabelsFollowSlots() {
+    ChartBuilder& g = G();
+    ChartBuildState* b = ChartBuildCurrent();
+    uint8_t* p = ChartElementFind(kElemXLabels);
+    if (!b || !p || g.labelStride == 0) return;
+    const uint16_t every = std::max<uint16_t>(ChartWordGet(b->chart, 0), 1);
+    const int base = LabelBase(b);
+    const long stride = static_cast<long>(every) * g.slot;
+    uint8_t* data = nullptr;
+    uint32_t n = ChartDlBlockData(p, &data);
+    if (n == 0) return;
+    uint8_t* end = data + n;
+    while (p < end) {
+        uint32_t size = ChartDlRecordSize(p, static_cast<uint32_t>(end - p));
+        if (size == 0 || p[0] == kDlOpEnd || p[0] == kDlLink) break;
+        if (p[0] == kDlText) {
+            // Back to the upright layout, the label's number from where it
+            // was written, and on to its slot as the plot has it now.
+            int x = MemRd16(p + 2), y = MemRd16(p + 4);
+            if (Horizontal()) {
+                const int fx = x;
+                x = 65535 - y;
+                y = fx;
+            }
+            const long k = std::lround(static_cast<double>(x - g.labelBase) / static_cast<double>(g.labelStride));
+            x = static_cast<int>(std::clamp<long>(base + k * stride, 0, 65535));
+            ChartOrient(Horizontal(), x, y);
+            MemWr16(p + 2, static_cast<uint16_t>(x));
+            MemWr16(p + 4, static_cast<uint16_t>(y));
+        }
+        p += size;
+    }
+    g.labelBase = static_cast<uint16_t>(base);
+    g.labelStride = static_cast<uint32_t>(stride);
+}
+
 int ChartStepXLabels() {
     ChartBuilder& g = G();
     ChartBuildState* b = ChartBuildCurrent();
@@ -450,9 +500,11 @@ int ChartStepXLabels() {
     }
     uint16_t h = static_cast<uint16_t>(height > 0xFFFF ? 0xFFFF : height);
     bool first = true;
+    g.labelBase = LabelBase(b);
+    g.labelStride = stride;
     for (int k = 0; k < shown; ++k) {
         if (texts[k].empty()) continue;
-        int x = g.plot.left + g.margin + static_cast<int>(k * stride) + (b->kind == kBuildLine ? 0 : g.slot / 2);
+        int x = g.labelBase + static_cast<int>(k * stride);
         int yy = g.twoLabelRows && k % 2 == 0 ? y + h : y;
         ChartOrient(Horizontal(), x, yy);
         ChartDlTextAttrs attrs{font, align, direction};

@@ -493,4 +493,62 @@ TEST_F(PrintedObjects, ACopiedChartIsRecordedWholeAndPlaysIntoABitmapOfItsBox) {
     EXPECT_GT(inked, 2 * (bm.bmWidth + bm.bmHeight) * 9 / 10);
 }
 
+// How wide the chart's turned y axis title stands against its frame,
+// wherever the frame is drawn: the columns holding ink at the frame's left
+// (past its border, short of the tick labels) in the middle third of its
+// height, over the width of the ink's own bounding box within a box.
+template <typename At>
+double AxisTitleShare(const Box& b, At at) {
+    Box ink{b.right, b.bottom, b.left, b.top};
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) {
+            if (!Inked(at(x, y))) continue;
+            ink = Box{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                      std::max(ink.bottom, y + 1)};
+        }
+    const int h = ink.bottom - ink.top, w = ink.right - ink.left;
+    if (h <= 0 || w <= 0) return 0;
+    int columns = 0;
+    for (int x = ink.left + 3; x < ink.left + w / 8; ++x) {
+        bool any = false;
+        for (int y = ink.top + h / 3; y < ink.bottom - h / 3 && !any; ++y) any = Inked(at(x, y));
+        columns += any ? 1 : 0;
+    }
+    return static_cast<double>(columns) / w;
+}
+
+TEST_F(PrintedObjects, AChartFramesTextsOnThePageScaleWithTheFrame) {
+    TypeTable();
+    DrawObject* chart = ChartFrame(30, 200, 200, 120);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(ChartTextSet(10, "Kroner"), kErrOk);
+    chart->state &= static_cast<uint8_t>(~1);
+    main.RunUntilIdle();
+    // On the screen: the frame's place on the desktop.
+    PaneGeometry g;
+    ASSERT_TRUE(PaneGeometryFor(WindowCurrent(), 0, &g));
+    PaneLayout l;
+    PaneLayoutCompute(g, &l);
+    POINT origin{l.cells.left, l.cells.top};
+    ClientToScreen(WindowCurrent()->children->area, &origin);
+    const Box screen{origin.x + chart->layerBox[0] + 2, origin.y + chart->layerBox[1] + 2,
+                     origin.x + chart->layerBox[2] - 2, origin.y + chart->layerBox[3] - 2};
+    UserFlushScreen();
+    const double onScreen = AxisTitleShare(screen, [&](int x, int y) { return main.Pixel(x, y) & 0xFFFFFF; });
+    ASSERT_GT(onScreen, 0.02) << "the axis title on the screen";
+
+    const RangeRect cells = DrawObjectCellRange(chart);
+    const RangeRect printed = Cells(0, 0, 7, 34);
+    PrintRange(printed);
+    Raster page;
+    ASSERT_TRUE(Print("chart_texts_page", &page));
+    const Box paper = PaperBox(printed, cells);
+    const double onPaper = AxisTitleShare(Box{paper.left + 1, paper.top + 1, paper.right - 1, paper.bottom - 1},
+                                      [&](int x, int y) { return page.At(x, y); });
+    // Texts at the screen's size on the page's finer units come out a
+    // fraction of their frame.
+    EXPECT_GT(onPaper, onScreen * 0.7) << onPaper << " against " << onScreen;
+    EXPECT_LT(onPaper, onScreen * 1.4) << onPaper << " against " << onScreen;
+}
+
 }  // namespace

@@ -156,13 +156,14 @@ TEST_F(AxisDrawTest, TickLabelsAreWrittenOnlyForUsedValueAxes) {
     Begin();
     EXPECT_EQ(ChartStepValueScales(), kStepGoOn);
     EXPECT_FALSE(ChartB().firstPass);
-    // Six labels up the y axis, at the left of the plot and the tick heights;
-    // the category axis of a line chart and the unused second y axis have
-    // none.
+    // Six labels up the y axis, in the room they took at the left of the
+    // plot (ending just short of its new edge) at the tick heights; the
+    // category axis of a line chart and the unused second y axis have none.
     auto labels = Ops(6, kDlText);
     ASSERT_EQ(labels.size(), 6u);
+    EXPECT_GT(ChartB().plot.left, 2048);
     for (int i = 0; i <= 5; ++i) {
-        EXPECT_EQ(labels[i].Word(0), 2048 - 256) << i;
+        EXPECT_EQ(labels[i].Word(0), ChartB().plot.left - 256) << i;
         EXPECT_EQ(labels[i].Word(1), 2048 + i * kStep) << i;
     }
     EXPECT_TRUE(Chunk(5).empty());
