@@ -555,18 +555,24 @@ bool FinishKeptChain(const Stretches& s, int i, uint32_t o, long double* sum, ui
 // walk would).
 bool WalkColumnPair(WalkState& w, const RangeRecord& r) {
     const uint32_t col = AddrColumn(r.start);
-    // The quick loads are what make two chains pay.
-    if (!g_calcModel.cellsGeneration || !g_calcModel.heapSegBase || AddrColumn(r.end) != col ||
-        col >= kMaxColumn || AddrSheet(r.start) != AddrSheet(r.end) || !RunningIsNumber() || !ProcessorKeeps64Bits())
+    if (!g_calcModel.cellsGeneration || !g_calcModel.heapSegBase || !g_calcModel.cellRefAt ||
+        AddrColumn(r.end) != col || col >= kMaxColumn || AddrSheet(r.start) != AddrSheet(r.end) || !RunningIsNumber())
         return false;
     RangeRecord right = r;
     right.start = AddrMake(col + 1, AddrRow(r.start), AddrSheet(r.start));
     right.end = AddrMake(col + 1, AddrRow(r.end), AddrSheet(r.end));
-    // Only columns whose numbers lie in order are paired: with numbers apart
-    // in the heap each cell waits for memory, and a paired walk measured
-    // slower there. The first cells of each column tell.
+    // Only columns of stored reals that lie in order are paired: with
+    // numbers apart in the heap each cell waits for memory, and a paired
+    // walk measured slower there. The first cells of each column tell; the
+    // very first, looked up, turns other columns away at once.
     uint8_t* const* base = *g_calcModel.heapSegBase;
     const uint8_t* tags = *g_calcModel.heapSegTag;
+    const CellRef firstA = g_calcModel.cellRefAt(r.start), firstB = g_calcModel.cellRefAt(right.start);
+    if (!CellRefIsData(firstA) || !CellRefIsData(firstB) || tags[firstA >> 16] != kCellTypeNumber ||
+        tags[firstB >> 16] != kCellTypeNumber)
+        return false;
+    // The quick loads are what make two chains pay.
+    if (!ProcessorKeeps64Bits()) return false;
     Stretches sa, sb;
     sa.base = sb.base = base;
     sa.tags = sb.tags = tags;
