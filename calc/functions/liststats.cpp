@@ -567,10 +567,10 @@ bool WalkColumnPair(WalkState& w, const RangeRecord& r) {
     // very first, looked up, turns other columns away at once.
     uint8_t* const* base = *g_calcModel.heapSegBase;
     const uint8_t* tags = *g_calcModel.heapSegTag;
-    const CellRef firstA = g_calcModel.cellRefAt(r.start), firstB = g_calcModel.cellRefAt(right.start);
-    if (!CellRefIsData(firstA) || !CellRefIsData(firstB) || tags[firstA >> 16] != kCellTypeNumber ||
-        tags[firstB >> 16] != kCellTypeNumber)
-        return false;
+    const CellRef firstA = g_calcModel.cellRefAt(r.start);
+    if (!CellRefIsData(firstA) || tags[firstA >> 16] != kCellTypeNumber) return false;
+    const CellRef firstB = g_calcModel.cellRefAt(right.start);
+    if (!CellRefIsData(firstB) || tags[firstB >> 16] != kCellTypeNumber) return false;
     // The quick loads are what make two chains pay.
     if (!ProcessorKeeps64Bits()) return false;
     Stretches sa, sb;
