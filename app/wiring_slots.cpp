@@ -175,6 +175,7 @@ std::vector<WiringSlot> AppWiringSlots() {
         WIRING_SLOT("CalcModelHooks", g_calcModel, forEachRun, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, heapSegBase, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, heapSegTag, nullptr),
+        WIRING_SLOT("CalcModelHooks", g_calcModel, cellsGeneration, nullptr),
         WIRING_SLOT("CalcModelHooks", g_calcModel, collate, "none: tests replace the country driver's collation"),
         WIRING_SLOT("CalcModelHooks", g_calcModel, linkCellRefAt, nullptr),
 

@@ -166,15 +166,16 @@ void BM_Chain100k(benchmark::State& state) {
 BENCHMARK(BM_Chain100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 256 @SUMs, each over a column of 8,192 numbers: whole numbers (the
-// packed cells) or general reals (10-byte cells).
-void ColumnSums(benchmark::State& state, bool reals) {
+// packed cells) or general reals (10-byte cells), entered column by column
+// or row by row.
+void ColumnSums(benchmark::State& state, bool reals, bool byRows = false) {
     EngineUp();
     FileSheetsInsert(0, 1);  // sheet B holds the sums
-    for (uint32_t c = 0; c < 256; ++c)
-        for (uint32_t r = 0; r < 8192; ++r) {
-            long double v = (r + c) % 100;
-            CellStoreNumberValue(AddrMake(c, r, 0), reals ? v / 7.0L + 0.001L : v);
-        }
+    for (uint32_t i = 0; i < 256 * 8192; ++i) {
+        const uint32_t c = byRows ? i % 256 : i / 8192, r = byRows ? i / 256 : i % 8192;
+        long double v = (r + c) % 100;
+        CellStoreNumberValue(AddrMake(c, r, 0), reals ? v / 7.0L + 0.001L : v);
+    }
     uint8_t code[kFormulaCodeBuffer];
     for (uint32_t c = 0; c < 256; ++c) {
         char text[64];
@@ -201,6 +202,9 @@ void BM_ColumnSums(benchmark::State& state) { ColumnSums(state, false); }
 void BM_ColumnSumsReals(benchmark::State& state) { ColumnSums(state, true); }
 BENCHMARK(BM_ColumnSums)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ColumnSumsReals)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The reals entered row by row: a column's numbers lie apart in the heap.
+void BM_ColumnSumsRealsByRows(benchmark::State& state) { ColumnSums(state, true, true); }
+BENCHMARK(BM_ColumnSumsRealsByRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The million-formula sheet, one input changed, then recalculation: only the
 // formula that reads it is evaluated.

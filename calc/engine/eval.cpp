@@ -18,6 +18,7 @@ namespace eval_detail {
 CellAddr gCurrentCell = kAddrNone;
 CellAddr gCacheAddr = kAddrNone;
 uint8_t gCacheValue[10];
+uint32_t gEvalSerial = 0;
 }  // namespace eval_detail
 
 namespace {
@@ -826,6 +827,7 @@ bool RunFast(const uint8_t* p, const uint8_t* end, long double* value, CellAddr*
 }  // namespace
 
 void FormulaEval(const uint8_t* code, size_t size) {
+    ++eval_detail::gEvalSerial;
     CellAddr cell;
     if (NumEngineMode() == kNumEngineProcessor && code && size && FastRoom() &&
         RunFast(code, code + size, &S.num[S.sp - 1], &cell)) {

@@ -34,8 +34,12 @@ namespace eval_detail {
 extern CellAddr gCurrentCell;
 extern CellAddr gCacheAddr;
 extern uint8_t gCacheValue[10];
+extern uint32_t gEvalSerial;
 }  // namespace eval_detail
 inline void EvalSetCurrentCell(CellAddr addr) { eval_detail::gCurrentCell = addr; }
+// Counts the runs of FormulaEval: what one evaluation leaves for a later
+// one can tell how many came between.
+inline uint32_t EvalSerial() { return eval_detail::gEvalSerial; }
 
 // The one-entry cache of the last stored numeric formula result: a cell
 // operand naming that address takes the cached value without a look-up.

@@ -190,6 +190,10 @@ struct CalcModelHooks {
     // word of a cell's far address (the low word is the offset).
     uint8_t** const* heapSegBase = nullptr;
     uint8_t* const* heapSegTag = nullptr;
+    // Optional: a count the model raises whenever a stored word changes or
+    // a number's data is rewritten in place. While it stands still, a sum
+    // of stored numbers taken earlier still holds.
+    const uint32_t* cellsGeneration = nullptr;
     // Replaces the country driver's collation (tests). Modes as ValCompare.
     int (*collate)(const char* a, const char* b, int mode) = nullptr;
     // CellRef of a closed linked file's cached cell (its own numbering).

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -197,6 +198,102 @@ inline long double StoredReal(const uint8_t* p) {
 #endif
 }
 
+// fldt issues slowly (about 0.8 G loads/s here), which caps two sums added
+// side by side below what their adds allow. A real whose exponent a double
+// can scale is loaded through its 64-bit significand instead: the integer
+// load (which takes the top bit for a sign), + 2^64, times the signed power
+// of two. Each step is exact, so the value has the bits fldt gives; that
+// holds while the processor keeps 64-bit significands (its default), which
+// the walks check once before they use it.
+inline bool ProcessorKeeps64Bits() {
+#if defined(__x86_64__) || defined(__i386__)
+    uint16_t cw;
+    __asm__("fnstcw %0" : "=m"(cw));
+    return (cw & 0x300) == 0x300;
+#else
+    return false;
+#endif
+}
+
+// Biased exponents whose scale 2^(e - 16446) is a normal double.
+constexpr uint32_t kQuickExpLow = 16383 + 63 - 1022;
+constexpr uint32_t kQuickExpSpan = 2045;
+
+// From the top eight bytes h of a real (bytes 2-9: the significand's high
+// 48 bits, then sign and exponent) its quick code: e - kQuickExpLow, with
+// kQuickNegative added for a negative real. A real that is not normal or
+// whose exponent is not quick gets a code QuickValid refuses.
+constexpr uint32_t kQuickNegative = 0x8000;
+inline uint32_t QuickCode(uint64_t h) {
+    // sign, exponent and the significand's top bit, less the lowest quick
+    // exponent with that bit set: even for every normal real.
+    const uint32_t v = static_cast<uint32_t>(h >> 47) - (2 * kQuickExpLow + 1);
+    return (v >> 1) | (v << 31);
+}
+inline bool QuickValid(uint32_t code) { return (code & ~kQuickNegative) <= kQuickExpSpan; }
+
+// The signed scale of every valid code.
+struct QuickScales {
+    double scale[kQuickNegative + kQuickExpSpan + 1];
+    QuickScales() {
+        for (uint32_t c = 0; c <= kQuickExpSpan; ++c) {
+            const uint64_t bits = static_cast<uint64_t>(c + 1) << 52;
+            std::memcpy(&scale[c], &bits, 8);
+            scale[c + kQuickNegative] = -scale[c];
+        }
+    }
+};
+const QuickScales gQuickScales;
+
+inline long double QuickLoad(const uint8_t* p, uint32_t code) {
+    const double scale = gQuickScales.scale[code];
+#if defined(__x86_64__) || defined(__i386__)
+    long double m;
+    __asm__("fildll %1" : "=t"(m) : "m"(*reinterpret_cast<const uint8_t(*)[8]>(p)));
+#else
+    int64_t w;
+    std::memcpy(&w, p, 8);
+    long double m = static_cast<long double>(w);
+#endif
+    return (m + 0x1p64L) * scale;
+}
+
+// How many of the words w[0..limit) point at numbers that lie one after the
+// other in one segment of the heap, and in *data the first one's bytes; 0
+// when w[0] is no stored real.
+inline uint32_t InOrderRun(const CellRef* w, uint32_t limit, uint8_t* const* base, const uint8_t* tags,
+                           const uint8_t** data) {
+    const CellRef w0 = w[0];
+    if (!CellRefIsData(w0) || tags[w0 >> 16] != kCellTypeNumber) return 0;
+    *data = base[w0 >> 16] + (w0 & 0xFFFF);
+    // Blocks never cross the end of a segment.
+    const uint32_t room = (0x10000u - 10 - (w0 & 0xFFFFu)) / 10 + 1;
+    if (limit > room) limit = room;
+    uint32_t i = 1;
+#if defined(__SSE2__)
+    const __m128i step = _mm_set1_epi32(40);
+    __m128i want = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(w0)), _mm_setr_epi32(10, 20, 30, 40));
+    for (; i + 4 <= limit; i += 4) {
+        const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(got, want));
+        if (same != 0xFFFF) return i + static_cast<uint32_t>(__builtin_ctz(~same & 0xFFFF)) / 4;
+        want = _mm_add_epi32(want, step);
+    }
+#endif
+    for (; i < limit && w[i] == w0 + 10 * i; ++i) {
+    }
+    return i;
+}
+
+// A plain stored real (StoredRealPlain) as a long double.
+inline long double PlainRealLoad(const uint8_t* p, bool quick) {
+    uint64_t h;
+    std::memcpy(&h, p + 2, 8);
+    const uint32_t code = QuickCode(h);
+    if (quick && QuickValid(code)) return QuickLoad(p, code);
+    return StoredReal(p);
+}
+
 // Sixteen stored words that are all small packed integers (bit 0 clear):
 // true with their sum (at most 16 x 16,383 in magnitude).
 inline bool SmallIntegers16(const CellRef* w, int32_t* sum) {
@@ -336,6 +433,278 @@ int RunCallback(void* ctx, CellAddr first, const CellRef* words, uint32_t count)
     return w.acc == Acc::Count ? CountRun(ctx, first, words, count) : SumRun(ctx, first, words, count);
 }
 
+// ---- two column sums side by side ----
+// The adds of one sum form a chain, each waiting for the one before, so a
+// sum runs at the processor's add latency however fast its cells arrive. A
+// row of sums over neighbouring columns is common (a total under every
+// column), and such sums are independent: when a one-column range of plain
+// reals is summed, the same rows of the column to its right are summed in
+// the same loop on a second chain, from zero and in their own order, and
+// the result is kept. A later sum over exactly that range takes it: it has
+// the bits that sum's own walk would give, as long as no stored word and no
+// number has changed since (the model's change count) and the sum follows
+// within a few evaluations. Only columns of plain stored reals and blanks
+// are kept, so no formula result is among the cells.
+
+constexpr int kStretchesMax = 16;          // one per 512-row block of a column
+constexpr uint32_t kKeptEvaluations = 4;   // how soon a kept sum must be taken
+constexpr uint32_t kKeptTailMax = 512;     // cells summed alone to finish one
+constexpr uint32_t kRunMin = 8;            // in-order cells worth the run loop
+constexpr uint32_t kLookedUpMax = 64;      // cells looked up before runs are tried
+
+struct Stretches {
+    uint8_t* const* base = nullptr;
+    const uint8_t* tags = nullptr;
+    int n = 0;
+    bool refused = false;  // full, or the first cells lie apart
+    CellAddr first[kStretchesMax];
+    const CellRef* words[kStretchesMax];
+    uint32_t count[kStretchesMax];
+};
+
+// Collects a column's stretches; stops at once when its first cells are no
+// run of numbers in order.
+int CollectStretch(void* ctx, CellAddr first, const CellRef* words, uint32_t count) {
+    Stretches& s = *static_cast<Stretches*>(ctx);
+    const uint8_t* data = nullptr;
+    if (s.n == kStretchesMax ||
+        (s.n == 0 && (count < kRunMin || InOrderRun(words, kRunMin, s.base, s.tags, &data) < kRunMin))) {
+        s.refused = true;
+        return 1;
+    }
+    s.first[s.n] = first;
+    s.words[s.n] = words;
+    s.count[s.n] = count;
+    ++s.n;
+    return 0;
+}
+
+struct KeptSum {
+    bool held = false;
+    CellAddr start = kAddrNone;
+    CellAddr end = kAddrNone;
+    uint32_t generation = 0;
+    uint32_t serial = 0;
+    long double sum = 0;
+    uint32_t count = 0;
+};
+KeptSum gKept;
+
+// 0 blank, 1 a number the single walk adds without a check (*v set): a
+// plain stored real, a packed number or a compact real; 2 anything else.
+__attribute__((noinline)) int PlainValue(CellRef x, uint8_t* const* base, const uint8_t* tags, bool quick, long double* v) {
+    if (CellRefIsEmpty(x)) return 0;
+    if (CellRefIsImmediate(x)) {
+        *v = NumPackedToLd(CellRefPacked(x));
+        return 1;
+    }
+    if (CellRefIsCompact(x)) {
+        *v = CellRefCompactValue(x);
+        return 1;
+    }
+    if (!CellRefIsData(x)) return 2;
+    const uint8_t type = tags[x >> 16];
+    const uint8_t* p = base[x >> 16] + (x & 0xFFFF);
+    if ((type != kCellTypeNumber && type != kCellTypeNumberAlt) || !StoredRealPlain(p)) return 2;
+    *v = PlainRealLoad(p, quick);
+    return 1;
+}
+
+// The kept sum of exactly this range, while it holds and the running value
+// is +0 (the value the kept chain started from).
+bool TakeKeptSum(WalkState& w, const RangeRecord& r) {
+    KeptSum& k = gKept;
+    if (!k.held || k.start != r.start || k.end != r.end) return false;
+    k.held = false;
+    if (!g_calcModel.cellsGeneration || *g_calcModel.cellsGeneration != k.generation ||
+        EvalSerial() - k.serial > kKeptEvaluations || !RunningIsNumber() || Running() != 0 ||
+        std::signbit(Running()))
+        return false;
+    Running() = k.sum;
+    w.count += k.count;
+    return true;
+}
+
+// Finishes the right column's chain alone from stretch i, offset o; false
+// when a cell or the running value is not plain.
+bool FinishKeptChain(const Stretches& s, int i, uint32_t o, long double* sum, uint32_t* count, bool quick) {
+    uint8_t* const* base = *g_calcModel.heapSegBase;
+    const uint8_t* tags = *g_calcModel.heapSegTag;
+    long double r = *sum;
+    uint32_t n = *count;
+    for (; i < s.n; ++i, o = 0) {
+        if (o == 0 && !RunningPlain(r)) return false;
+        for (uint32_t j = o; j < s.count[i]; ++j) {
+            long double v;
+            int kind = PlainValue(s.words[i][j], base, tags, quick, &v);
+            if (kind == 2) return false;
+            if (kind) {
+                r += v;
+                ++n;
+            }
+        }
+    }
+    *sum = r;
+    *count = n;
+    return true;
+}
+
+// Sums a one-column range with the same rows of the column to its right on
+// a second chain, and keeps that sum. False when it does not apply (nothing
+// walked); true when the range was walked (a fault stops it, as the single
+// walk would).
+bool WalkColumnPair(WalkState& w, const RangeRecord& r) {
+    const uint32_t col = AddrColumn(r.start);
+    if (!g_calcModel.cellsGeneration || !g_calcModel.heapSegBase || !g_calcModel.cellRefAt ||
+        AddrColumn(r.end) != col || col >= kMaxColumn || AddrSheet(r.start) != AddrSheet(r.end) || !RunningIsNumber())
+        return false;
+    RangeRecord right = r;
+    right.start = AddrMake(col + 1, AddrRow(r.start), AddrSheet(r.start));
+    right.end = AddrMake(col + 1, AddrRow(r.end), AddrSheet(r.end));
+    // Only columns of stored reals that lie in order are paired: with
+    // numbers apart in the heap each cell waits for memory, and a paired
+    // walk measured slower there. The first cells of each column tell; the
+    // very first, looked up, turns other columns away at once.
+    uint8_t* const* base = *g_calcModel.heapSegBase;
+    const uint8_t* tags = *g_calcModel.heapSegTag;
+    const CellRef firstA = g_calcModel.cellRefAt(r.start);
+    if (!CellRefIsData(firstA) || tags[firstA >> 16] != kCellTypeNumber) return false;
+    const CellRef firstB = g_calcModel.cellRefAt(right.start);
+    if (!CellRefIsData(firstB) || tags[firstB >> 16] != kCellTypeNumber) return false;
+    // The quick loads are what make two chains pay.
+    if (!ProcessorKeeps64Bits()) return false;
+    Stretches sa, sb;
+    sa.base = sb.base = base;
+    sa.tags = sb.tags = tags;
+    g_calcModel.forEachRun(right, CollectStretch, &sb);
+    if (sb.refused || sb.n == 0) return false;
+    g_calcModel.forEachRun(r, CollectStretch, &sa);
+    if (sa.refused || sa.n == 0) return false;
+    const bool quick = true;  // checked above
+    long double ra = Running(), rb = 0.0L;
+    uint32_t na = 0, nb = 0;
+    int ia = 0, ib = 0;
+    uint32_t oa = 0, ob = 0;
+    bool aInterrupted = false, bLive = true;
+    while (ia < sa.n && ib < sb.n) {
+        // Each chain checks its running value where the single walk would.
+        if (oa == 0 && !RunningPlain(ra)) {
+            aInterrupted = true;
+            break;
+        }
+        if (ob == 0 && !RunningPlain(rb)) {
+            bLive = false;
+            break;
+        }
+        const CellRef* wa = sa.words[ia] + oa;
+        const CellRef* wb = sb.words[ib] + ob;
+        const uint32_t k = std::min(sa.count[ia] - oa, sb.count[ib] - ob);
+        uint32_t j = 0;
+        int ka = 0, kb = 0;
+        while (j < k) {
+            // Runs of numbers that lie one after the other (a column
+            // entered in order): both chains in registers and no look-up
+            // per cell.
+            const uint8_t* pa = nullptr;
+            const uint8_t* pb = nullptr;
+            uint32_t n = InOrderRun(wa + j, k - j, base, tags, &pa);
+            if (n) n = InOrderRun(wb + j, n, base, tags, &pb);
+            const uint32_t from = j;
+            if (n >= kRunMin) {
+                const uint32_t stop = j + n;
+#pragma GCC unroll 2
+                for (; j < stop; ++j, pa += 10, pb += 10) {
+                    uint64_t ha, hb;
+                    std::memcpy(&ha, pa + 2, 8);
+                    std::memcpy(&hb, pb + 2, 8);
+                    const uint32_t qa = QuickCode(ha), qb = QuickCode(hb);
+                    if (!QuickValid(qa) || !QuickValid(qb)) break;
+                    ra += QuickLoad(pa, qa);
+                    rb += QuickLoad(pb, qb);
+                }
+            } else {
+                // Numbers apart (a column entered across the rows): each
+                // looked up, a short stretch before runs are tried again.
+                const uint32_t stop = std::min(k, j + kLookedUpMax);
+                for (; j < stop; ++j) {
+                    const CellRef x = wa[j], y = wb[j];
+                    if (!CellRefIsData(x) || !CellRefIsData(y)) break;
+                    if ((tags[x >> 16] ^ kCellTypeNumber) | (tags[y >> 16] ^ kCellTypeNumber)) break;
+                    const uint8_t* qpa = base[x >> 16] + (x & 0xFFFF);
+                    const uint8_t* qpb = base[y >> 16] + (y & 0xFFFF);
+                    uint64_t ha, hb;
+                    std::memcpy(&ha, qpa + 2, 8);
+                    std::memcpy(&hb, qpb + 2, 8);
+                    const uint32_t qa = QuickCode(ha), qb = QuickCode(hb);
+                    if (!QuickValid(qa) || !QuickValid(qb)) break;
+                    ra += QuickLoad(qpa, qa);
+                    rb += QuickLoad(qpb, qb);
+                }
+                if (j == stop && j < k) {
+                    na += j - from;
+                    nb += j - from;
+                    continue;
+                }
+            }
+            na += j - from;
+            nb += j - from;
+            if (j == k) break;
+            // One cell of each by the general step.
+            long double va = 0, vb = 0;
+            ka = PlainValue(wa[j], base, tags, quick, &va);
+            kb = PlainValue(wb[j], base, tags, quick, &vb);
+            if ((ka | kb) & 2) break;
+            if (ka) {
+                ra += va;
+                ++na;
+            }
+            if (kb) {
+                rb += vb;
+                ++nb;
+            }
+            ++j;
+        }
+        oa += j;
+        ob += j;
+        if (j < k) {
+            // Cell j of neither column was added.
+            if (kb & 2) bLive = false;
+            if (ka & 2) aInterrupted = true;
+            break;
+        }
+        if (oa == sa.count[ia]) ++ia, oa = 0;
+        if (ob == sb.count[ib]) ++ib, ob = 0;
+    }
+    Running() = ra;
+    w.count += na;
+
+    // The right column is kept when its chain is complete, or can be
+    // completed alone at little cost once this column is done.
+    bool kept = bLive && ib == sb.n;
+    if (bLive && !kept && !aInterrupted && ia == sa.n) {
+        uint32_t left = sb.count[ib] - ob;
+        for (int i = ib + 1; i < sb.n; ++i) left += sb.count[i];
+        kept = left <= kKeptTailMax && FinishKeptChain(sb, ib, ob, &rb, &nb, quick);
+    }
+    if (kept) {
+        gKept.held = true;
+        gKept.start = right.start;
+        gKept.end = right.end;
+        gKept.generation = *g_calcModel.cellsGeneration;
+        gKept.serial = EvalSerial();
+        gKept.sum = rb;
+        gKept.count = nb;
+    }
+
+    // The rest of this column by the single walk.
+    if (ia < sa.n) {
+        if (SumRun(&w, sa.first[ia] + oa, sa.words[ia] + oa, sa.count[ia] - oa)) return true;
+        for (++ia; ia < sa.n; ++ia)
+            if (SumRun(&w, sa.first[ia], sa.words[ia], sa.count[ia])) return true;
+    }
+    return true;
+}
+
 bool CanWalkRuns(const WalkState& w) {
     // A full stack makes the general step fail; keep that path for it.
     return g_calcModel.forEachRun && NumEngineMode() == kNumEngineProcessor &&
@@ -346,6 +715,7 @@ bool CanWalkRuns(const WalkState& w) {
 // column, then the next sheet.
 void WalkRange(WalkState& w, const RangeRecord& r) {
     if (r.link == 0 && CanWalkRuns(w)) {
+        if (w.acc == Acc::Sum && (TakeKeptSum(w, r) || WalkColumnPair(w, r))) return;
         g_calcModel.forEachRun(r, RunCallback, &w);
         return;
     }

@@ -261,6 +261,7 @@ ErrCode StoreNumber(CellAddr a, long double v, bool asReal) {
     if (CellRefIsData(old) && CellRefType(old) == kCellTypeNumber && !UndoIsRecording()) {
         // Overwrite in place: no allocation (the log would need the old value).
         Real10(v, CellFarPtr(old));
+        CellStoreNoteDataChanged();
         EvalResultCacheClear();
         CellChanged(a);
         return kErrOk;

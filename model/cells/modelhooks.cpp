@@ -46,6 +46,7 @@ CalcModelHooks ModelCalcServices() {
     h.linkCellRefAt = LinkCellRead;
     h.heapSegBase = &cellheap_detail::gSegBase;
     h.heapSegTag = &cellheap_detail::gSegTag;
+    h.cellsGeneration = CellStoreGeneration();
     return h;
 }
 

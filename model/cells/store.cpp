@@ -12,6 +12,10 @@
 #include "model/cells/entry.h"
 #include "model/cells/slice.h"
 
+namespace store_detail {
+uint32_t gGeneration = 0;
+}
+
 namespace {
 
 constexpr int kBlocks = 16;
@@ -154,6 +158,7 @@ CellRef CellRefGet(CellAddr a) {
 int CellRefSet(CellAddr a, CellRef ref) {
     uint32_t row = AddrRow(a);
     if (row > kMaxRow) return 1;
+    CellStoreNoteDataChanged();
     ColumnRecord* c = ColumnRecordMake(AddrSheet(a), AddrColumn(a));
     uint32_t b = row >> 9;
     Block& bl = c->blocks[b];
@@ -200,6 +205,7 @@ CellRef CellRefRemove(CellAddr a, bool note) {
     if (i >= bl.rows) return 0;
     CellRef old = bl.words[i];
     bl.words[i] = 0;
+    CellStoreNoteDataChanged();
     c->flags |= kColFreed;
     if (row == c->highestRow) LowerHighestRow(c);
     if (note) {
@@ -379,6 +385,7 @@ int SheetUsedExtent(int sheet, int* column) {
 void SheetClear(int sheet) {
     auto& slot = S().sheets[sheet & 0xFF];
     if (!slot) return;
+    CellStoreNoteDataChanged();
     for (auto& c : slot->cols) {
         for (int b = 0; b < c.blockCount; ++b) {
             Block& bl = c.blocks[b];
@@ -392,6 +399,7 @@ void SheetClear(int sheet) {
 
 void CellStoreReset() {
     Store& s = S();
+    CellStoreNoteDataChanged();
     for (auto& sh : s.sheets) sh.reset();
     s.blockBytes = 0;
     s.anyChanged = false;

@@ -14,6 +14,15 @@
 #include "base/cellref.h"
 
 // ---- lookup and update ----
+// The change count: raised by every change of a stored word and by a
+// number's data rewritten in place (CellStoreNoteDataChanged), so that a
+// result taken from stored numbers can tell whether it still holds.
+namespace store_detail {
+extern uint32_t gGeneration;
+}
+inline void CellStoreNoteDataChanged() { ++store_detail::gGeneration; }
+inline const uint32_t* CellStoreGeneration() { return &store_detail::gGeneration; }
+
 CellRef CellRefGet(CellAddr a);
 inline CellRef CellRefAt(CellAddr a) { return CellRefGet(a); }
 // 0, or 1 when memory ran out (nothing stored).
