@@ -124,10 +124,25 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
     FirstSheetOfBase firstSheet(base);
     const uint8_t* p = code;
     const uint8_t* end = code + codeLength;
+    // Tokens that travel as they are (most of a formula) are copied a run
+    // at a time, when a token that changes form comes or the code ends.
+    const uint8_t* run = nullptr;
+    auto flushRun = [&w, &run](const uint8_t* upTo) {
+        if (run) w.Put(run, static_cast<size_t>(upTo - run));
+        run = nullptr;
+    };
     while (p && p < end) {
         const uint8_t* next = FormulaTokenEnd(p, end);
         if (!next) return kErrFileCodeTooSmall;
         uint8_t op = *p;
+        const bool asItIs = op != kOpCell && op != kOpTypedRef && op != kOpRange && op != kOpErrRef &&
+                            op != kOpAddinCall && op != kOpEnd && (op != kOpPacked || next >= end || *next != kOpExtended);
+        if (asItIs) {
+            if (!run) run = p;
+            p = next;
+            continue;
+        }
+        flushRun(p);
         switch (op) {
         case kOpCell:
         case kOpTypedRef: {
@@ -270,6 +285,8 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
         if (op == kOpEnd) break;
         p = next;
     }
+    flushRun(p && p < end ? p : end);
+    if (w.err) return w.err;
     *size = w.len;
     return kErrOk;
 }
