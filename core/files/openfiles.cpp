@@ -588,9 +588,16 @@ int FileOfSheetOut(int sheet, FileId* out) {
 
 uint16_t FileOfSheetWord8(int sheet) { return FileGetWord8(FileOfSheet(sheet)); }
 
+// One walk of the list: every formula of a file read or written asks this
+// for each of its addresses.
 int FileFirstSheetOfSheet(int sheet) {
-    FileId n = FileOfSheet(sheet);
-    return n < 0 ? -1 : FileFirstSheet(n);
+    if (sheet < 0) return -1;
+    int first = 0;
+    for (const OpenFileRecord* r : List().files) {
+        if (r->lastSheet >= sheet) return first;
+        first = r->lastSheet + 1;
+    }
+    return -1;
 }
 
 FileId FileNextNumber(FileId n) {

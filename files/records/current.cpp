@@ -248,12 +248,17 @@ ErrCode ReadCell(WsLoad& load, uint16_t type, const uint8_t* data, uint16_t leng
         uint8_t code[kFormulaCodeBuffer];
         size_t codeLength = 0;
         uint8_t flags = 0;
+        FileCodeSheets span;
         e = FormulaCodeConvert(data + 14, length - 14u, code, &codeLength, &flags, a,
-                               load.mode == kLoadCombine ? 0x10 : 0x08);
+                               load.mode == kLoadCombine ? 0x10 : 0x08, &span);
         if (e) return e == kErrMemFull ? e : kErrLinkNotWorksheet;
-        const bool rewritten =
-            load.mode == kLoadOpen &&
-            OperandsOffSheetsToErrors(code, codeLength, load.firstSheet, load.firstSheet + load.sheets - 1);
+        // Most formulas refer only to the file's own sheets: the code is
+        // walked when the converter saw a sheet outside them, or could not
+        // tell.
+        const int lastSheet = load.firstSheet + load.sheets - 1;
+        const bool mayLeave = !span.known || span.lowest < load.firstSheet || span.highest > lastSheet;
+        const bool rewritten = load.mode == kLoadOpen && mayLeave &&
+                               OperandsOffSheetsToErrors(code, codeLength, load.firstSheet, lastSheet);
         if (!load.charSet.own && !CodeStringsToProgramSet(load, code, &codeLength)) {
             FormulaCodeRelease(code, codeLength);
             return kErrLinkNotWorksheet;

@@ -222,9 +222,13 @@ TEST_F(CurrentFamilyFiles, AFormulaReferencePastTheFilesSheetsBecomesAnError) {
     const struct {
         const char* what;
         std::vector<uint8_t> code;
+        const char* shown;
     } cases[] = {
-        {"a cell on a sheet past the file's", Data().U8(1).U8(0).Addr(0, 0, 3).U8(3).b},
-        {"a range ending on a sheet past the file's", Data().U8(2).U8(0x80).Addr(0, 0, 0).Addr(0, 0, 2).U8(3).b},
+        {"a cell on a sheet past the file's", Data().U8(1).U8(0).Addr(0, 0, 3).U8(3).b, "F+ERR=ERR"},
+        {"a range ending on a sheet past the file's", Data().U8(2).U8(0x80).Addr(0, 0, 0).Addr(0, 0, 2).U8(3).b,
+         "F+ERR=ERR"},
+        {"a cell of the file's own sheet beside one past them",
+         Data().U8(1).U8(0).Addr(0, 0, 0).U8(1).U8(0).Addr(0, 0, 3).U8(15).U8(3).b, "F+$A$1+ERR=ERR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,7 +244,7 @@ TEST_F(CurrentFamilyFiles, AFormulaReferencePastTheFilesSheetsBecomesAnError) {
         FileId n = -1;
         ASSERT_EQ(DocOpenFile("D:\\FAR.CW3", nullptr, &n), 0);
         RecalcIfNeeded(true);
-        EXPECT_EQ(wstest::CellText(At(1, 1, FileFirstSheet(n))), "F+ERR=ERR");
+        EXPECT_EQ(wstest::CellText(At(1, 1, FileFirstSheet(n))), c.shown);
     }
 }
 

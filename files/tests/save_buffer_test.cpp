@@ -3,6 +3,10 @@
 // same bytes again.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "files/tests/workbook_fixture.h"
@@ -62,6 +66,37 @@ TEST_F(SaveBuffer, ALargeBookSavesToTheSameBytesAndOpensToTheSameCells) {
     ASSERT_EQ(DocSaveFile(n, "D:\\FOUR.CW3", {}), 0);
     EXPECT_TRUE(SavedBytes("THREE.CW3") == SavedBytes("FOUR.CW3"));
     EXPECT_TRUE(SavedBytes("ONE.CW3") == SavedBytes("THREE.CW3")) << "a reopened book saves to the bytes it came from";
+}
+
+// A save the disk refuses part-way (here a limit on the size of the files
+// this process may write) is reported as failed, and the file saved before
+// keeps every byte.
+TEST_F(SaveBuffer, ASaveRefusedPartWayFailsAndLeavesTheOldFile) {
+    for (int c = 0; c < 8; ++c)
+        for (int r = 0; r < 2000; ++r) ASSERT_EQ(CellStoreNumberValue(At(c, r), r / 7.0L + c), 0);
+    ASSERT_EQ(DocSaveFile(OnlyFile(), "D:\\KEEP.CW3", {}), 0);
+    const std::vector<uint8_t> before = Bytes("KEEP.CW3");
+    ASSERT_GT(before.size(), 200000u);
+    ASSERT_EQ(CellStoreNumberValue(At(0, 0), 42), 0);
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 100000;
+    void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ErrCode saved = DocSaveFile(OnlyFile(), "D:\\KEEP.CW3", {});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_NE(saved, kErrOk);
+    EXPECT_TRUE(Bytes("KEEP.CW3") == before) << "the old file is as it was";
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root)) {
+        ++files;
+        EXPECT_EQ(e.path().stem(), "KEEP") << "a half-written file left behind";
+    }
+    EXPECT_EQ(files, 2);   // the book and its companion
 }
 
 }  // namespace

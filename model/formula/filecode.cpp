@@ -20,13 +20,26 @@ FileAddrTranslateFn gTranslate = nullptr;
 const char kExtendedTag[] = "@<<@Qzr>>";
 constexpr size_t kExtendedTagLength = 9;
 
-int FirstSheetOfBase(CellAddr base) {
-    int first = FileFirstSheetOfSheet(AddrSheet(base));
-    return first < 0 ? 0 : first;
-}
+// The first sheet of the base cell's file, looked up once per formula
+// (on the first address that needs it), not once per address.
+class FirstSheetOfBase {
+public:
+    explicit FirstSheetOfBase(CellAddr base) : base_(base) {}
+    int operator()() {
+        if (first_ < 0) {
+            int first = FileFirstSheetOfSheet(AddrSheet(base_));
+            first_ = first < 0 ? 0 : first;
+        }
+        return first_;
+    }
+
+private:
+    CellAddr base_;
+    int first_ = -1;
+};
 
 // Writes an address's parts as the mode asks.
-CellAddr EncodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
+CellAddr EncodeAddr(CellAddr a, CellAddr base, uint8_t mode, FirstSheetOfBase& firstSheet) {
     if (mode == 0) return a;
     uint32_t col = AddrColumn(a), row = AddrRow(a) & 0x1FFF, sheet = AddrSheet(a);
     if ((mode & 0x24) == 0x24) {
@@ -34,7 +47,7 @@ CellAddr EncodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
         row = (row - AddrRow(base)) & 0x1FFF;
         sheet = (sheet - AddrSheet(base)) & 0xFF;
     } else {
-        sheet = (sheet - static_cast<uint32_t>(FirstSheetOfBase(base))) & 0xFF;
+        sheet = (sheet - static_cast<uint32_t>(firstSheet())) & 0xFF;
     }
     return AddrMake(col, row, sheet);
 }
@@ -42,11 +55,11 @@ CellAddr EncodeAddr(CellAddr a, CellAddr base, uint8_t mode) {
 // A file's row is a plain 13-bit number: in the file modes a row word with
 // any of its top three bits set is a damaged record (*bad), not a row to
 // fold onto another one.
-CellAddr DecodeAddr(CellAddr a, CellAddr base, uint8_t mode, bool* bad) {
+CellAddr DecodeAddr(CellAddr a, uint8_t mode, FirstSheetOfBase& firstSheet, bool* bad) {
     if ((mode & 0x18) && (a & 0xE000u)) *bad = true;
     a &= 0xFFFF1FFFu;
     if (mode & 0x18) {
-        a = AddrMake(AddrColumn(a), AddrRow(a), AddrSheet(a) + static_cast<uint32_t>(FirstSheetOfBase(base)));
+        a = AddrMake(AddrColumn(a), AddrRow(a), AddrSheet(a) + static_cast<uint32_t>(firstSheet()));
         if (gTranslate) a = gTranslate(a);
     }
     return a;
@@ -66,9 +79,26 @@ struct Writer {
             err = fullError;
             return false;
         }
-        std::memcpy(out + len, p, n);
+        CopyBytes(out + len, static_cast<const uint8_t*>(p), n);
         len += n;
         return true;
+    }
+    // Tokens are a few bytes each: two overlapping fixed-size copies
+    // instead of a library call per token.
+    static void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        } else if (n > 16) {
+            std::memcpy(d, s, n);
+        }
     }
     bool Byte(uint8_t b) { return Put(&b, 1); }
     bool Word(uint16_t w) {
@@ -91,19 +121,35 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
                           CellAddr base, uint8_t mode) {
     if (codeLength > *size) return kErrFileCodeTooSmall;
     Writer w{out, *size, kErrFileCodeTooSmall};
+    FirstSheetOfBase firstSheet(base);
     const uint8_t* p = code;
     const uint8_t* end = code + codeLength;
+    // Tokens that travel as they are (most of a formula) are copied a run
+    // at a time, when a token that changes form comes or the code ends.
+    const uint8_t* run = nullptr;
+    auto flushRun = [&w, &run](const uint8_t* upTo) {
+        if (run) w.Put(run, static_cast<size_t>(upTo - run));
+        run = nullptr;
+    };
     while (p && p < end) {
         const uint8_t* next = FormulaTokenEnd(p, end);
         if (!next) return kErrFileCodeTooSmall;
         uint8_t op = *p;
+        const bool asItIs = op != kOpCell && op != kOpTypedRef && op != kOpRange && op != kOpErrRef &&
+                            op != kOpAddinCall && op != kOpEnd && (op != kOpPacked || next >= end || *next != kOpExtended);
+        if (asItIs) {
+            if (!run) run = p;
+            p = next;
+            continue;
+        }
+        flushRun(p);
         switch (op) {
         case kOpCell:
         case kOpTypedRef: {
             CellAddr coded = CodeGetU32(p + 1);
             w.Byte(kOpCell);
             w.Byte(AddrRelFlags(coded));
-            w.Dword(EncodeAddr(AddrStripRelFlags(coded), base, mode));
+            w.Dword(EncodeAddr(AddrStripRelFlags(coded), base, mode, firstSheet));
             break;
         }
         case kOpRange: {
@@ -181,8 +227,8 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
                 w.Word(static_cast<uint16_t>(RefNodeFileId(node)));
             }
             w.Byte(n[1]);
-            w.Dword(EncodeAddr(CodeGetU32(n + 2), base, mode));
-            w.Dword(EncodeAddr(CodeGetU32(n + 6), base, mode));
+            w.Dword(EncodeAddr(CodeGetU32(n + 2), base, mode, firstSheet));
+            w.Dword(EncodeAddr(CodeGetU32(n + 6), base, mode, firstSheet));
             break;
         }
         case kOpErrRef:
@@ -239,6 +285,8 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
         if (op == kOpEnd) break;
         p = next;
     }
+    flushRun(p && p < end ? p : end);
+    if (w.err) return w.err;
     *size = w.len;
     return kErrOk;
 }
@@ -287,12 +335,19 @@ long FileOperandBytes(const uint8_t* p, const uint8_t* end, uint8_t mode) {
 }  // namespace
 
 ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, size_t* outLength, uint8_t* formulaFlags,
-                           CellAddr base, uint8_t mode) {
+                           CellAddr base, uint8_t mode, FileCodeSheets* sheets) {
     Converter c(out);
+    FileCodeSheets span;
+    auto counted = [&span](CellAddr a) {
+        int sheet = static_cast<int>(AddrSheet(a));
+        span.lowest = std::min(span.lowest, sheet);
+        span.highest = std::max(span.highest, sheet);
+    };
     uint8_t flags = 0;
     const uint8_t* p = file;
     const uint8_t* end = file + length;
     int16_t fileId = FileOfSheet(AddrSheet(base));
+    FirstSheetOfBase firstSheet(base);
     bool ended = false;
     while (!c.err && p < end) {
         uint8_t op = *p;
@@ -324,11 +379,12 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
         case kOpCell: {
             uint8_t rel = p[1] & 7;
             bool bad = false;
-            CellAddr a = DecodeAddr(CodeGetU32(p + 2), base, mode, &bad);
+            CellAddr a = DecodeAddr(CodeGetU32(p + 2), mode, firstSheet, &bad);
             if (bad) {
                 c.Fail(kErrLinkNotWorksheet);
                 break;
             }
+            counted(a);
             c.Byte(kOpCell);
             c.Dword(AddrWithRelFlags(a, rel));
             break;
@@ -344,19 +400,23 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
             RangeRecord r;
             r.flags = q[0];
             bool bad = false;
-            r.start = DecodeAddr(CodeGetU32(q + 1), base, mode, &bad);
-            r.end = DecodeAddr(CodeGetU32(q + 5), base, mode, &bad);
+            r.start = DecodeAddr(CodeGetU32(q + 1), mode, firstSheet, &bad);
+            r.end = DecodeAddr(CodeGetU32(q + 5), mode, firstSheet, &bad);
             if (bad) {
                 c.Fail(kErrLinkNotWorksheet);
                 break;
             }
             // The own form keeps an invalid range's lost corners as row -1.
             bool invalid = mode == 0 && CodeGetU16(q + 1) == 0xFFFF;
+            if (invalid || id != fileId) span.known = false;
+            counted(r.start);
+            counted(r.end);
             c.RangeNode(RefNodeMake(invalid ? kNodeInvalid : kNodeFormulaRange, r, id));
             break;
         }
         case kOpRefName:
         case kOpRefNameAbs: {
+            span.known = false;
             const char* text = reinterpret_cast<const char*>(p + 1 + (mode == 0 ? 6 : 0));
             if (mode == 0) {
                 RefNodeRevive(CodeGetU32(p + 1));
@@ -527,5 +587,6 @@ ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, siz
     }
     if (outLength) *outLength = c.len;
     if (formulaFlags) *formulaFlags = flags;
+    if (sheets) *sheets = span;
     return kErrOk;
 }

@@ -31,5 +31,16 @@ ErrCode FormulaCodeToFile(const uint8_t* code, size_t codeLength, uint8_t formul
 // operand is an address in memory (12, 13) is refused with 9535; in the file
 // modes a reference whose row word has bits above the 13-bit row is 9287. On failure `out` holds only the end opcode and no
 // range node is left behind.
+//
+// `sheets`, when given, receives the lowest and highest sheet of the cell
+// and range operands decoded from the file form; `known` is false when the
+// code also made operands from texts (names, linked ranges), whose sheets
+// are not counted. A reader that must keep references on its own sheets
+// walks the code only when the span leaves them or is not known.
+struct FileCodeSheets {
+    bool known = true;
+    int lowest = 256;
+    int highest = -1;
+};
 ErrCode FormulaCodeConvert(const uint8_t* file, size_t length, uint8_t* out, size_t* outLength,
-                           uint8_t* formulaFlags, CellAddr base, uint8_t mode);
+                           uint8_t* formulaFlags, CellAddr base, uint8_t mode, FileCodeSheets* sheets = nullptr);

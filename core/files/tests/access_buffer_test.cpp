@@ -1,5 +1,8 @@
 // The current file handle reads and writes through a buffer of its own;
 // nothing the program does through the layer may tell the difference.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -178,6 +181,137 @@ TEST_F(BufferTest, AWriteTheDiskRefusesIsReportedByTheFinish) {
             EXPECT_EQ(FileCloseForce(cur), kFileErrDiskFull);
         }
     }
+}
+
+// What a run of reads gave: every call's answer, and the bytes.
+struct ReadRun {
+    std::vector<uint16_t> answers;
+    std::string bytes;
+};
+
+// Reads of the worksheet stream's size until a call fails or `calls` ran.
+ReadRun ReadPieces(FileHandle* h, uint32_t size, int calls) {
+    ReadRun run;
+    std::vector<char> piece(size);
+    for (int i = 0; i < calls; ++i) {
+        uint32_t n = 0;
+        uint16_t answer = FileRead(h, piece.data(), size, &n);
+        run.answers.push_back(answer);
+        run.bytes.append(piece.data(), n);
+        if (answer) break;
+    }
+    return run;
+}
+
+// The current handle reads through its buffer; any other handle reads the
+// file directly. Both must give the same bytes and the same answers,
+// whether the file is shorter than asked for or another handle locks it.
+TEST_F(BufferTest, BufferedAndDirectReadsGiveTheSameBytesAndRefusals) {
+    FileSetLayerHooks(FileLayerHooks{.sleepMs = [](uint32_t) {}});
+    const struct {
+        const char* what;
+        size_t size;
+        bool lockedByAnother;   // the whole file, as a worksheet's lock takes it
+        uint32_t regionAt;      // else bytes from here that another handle locks
+    } cases[] = {
+        {"a file of several buffers", 200000, false, 0},
+        {"a file shorter than one read", 1000, false, 0},
+        {"a file that ends inside a buffer", 70001, false, 0},
+        {"a file another handle locks", 200000, true, 0},
+        {"bytes ahead of the reader that another handle locks", 200000, false, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = Pattern(c.size);
+        MakeFile("SAME.CW4", bytes);
+        FileSpec s = Spec("D:\\SAME.CW4");
+        FileHandle holder;
+        if (c.lockedByAnother) {
+            ASSERT_EQ(FileOpenHeld(&s, &holder, false), 0);
+            ASSERT_EQ(FileLock(&holder, &s, true), 0);
+        } else if (c.regionAt) {
+            ASSERT_EQ(FileOpenHeld(&s, &holder, false), 0);
+            ASSERT_EQ(DosLock(holder.handle, c.regionAt, 1000), 0);
+        }
+        FileHandle* cur = OpenCurrent("D:\\SAME.CW4");
+        FileHandle direct;
+        ASSERT_EQ(FileOpenRead(&s, &direct, false), 0);
+        ReadRun buffered = ReadPieces(cur, 2048, 120);
+        ReadRun plain = ReadPieces(&direct, 2048, 120);
+        EXPECT_EQ(buffered.answers, plain.answers);
+        EXPECT_TRUE(buffered.bytes == plain.bytes);
+        if (c.regionAt) {
+            EXPECT_EQ(plain.answers.back(), kFileErrReadFault);
+            EXPECT_EQ(plain.bytes.size(), c.regionAt / 2048 * 2048);
+        } else if (c.lockedByAnother) {
+            EXPECT_EQ(plain.answers.back(), kFileErrReadFault);
+            EXPECT_EQ(FileLock(cur, &s, true), kFileErrLock);
+            EXPECT_EQ(FileLock(&direct, &s, true), kFileErrLock);
+        } else {
+            EXPECT_EQ(plain.answers.back(), kFileErrShortRead);
+            EXPECT_TRUE(plain.bytes == bytes);
+        }
+        FileClose(cur);
+        FileClose(&direct);
+        if (c.lockedByAnother || c.regionAt) FileCloseForce(&holder);
+    }
+}
+
+// A limit on the size of the files this process writes, for one test; a
+// write past it fails part-way instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit l = old_;
+        l.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &l) == 0;
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    rlimit old_{};
+    bool set_ = false;
+    void (*oldSignal_)(int) = nullptr;
+};
+
+// A write the disk refuses part-way is a failure through the buffer as
+// without it: a write or the finish reports it, and the file holds the same
+// bytes either way.
+TEST_F(BufferTest, AWriteRefusedPartWayFailsWithOrWithoutTheBuffer) {
+    const std::string bytes = Pattern(200000);
+    std::vector<ErrCode> firstFailure;
+    std::vector<std::string> written;
+    for (bool buffered : {true, false}) {
+        SCOPED_TRACE(buffered);
+        const char* name = buffered ? "D:\\VIA.CW4" : "D:\\DIRECT.CW4";
+        FileSpec s = Spec(name);
+        FileHandle direct;
+        FileHandle* h = buffered ? FileCurrentHandle() : &direct;
+        // The message of the first write that failed, else the finish's.
+        ErrCode failure = kErrOk;
+        {
+            FileSizeLimit limit(100000);
+            ASSERT_TRUE(limit.Set());
+            ASSERT_EQ(FileOpenWrite(&s, h, false), 0);
+            for (size_t at = 0; at < bytes.size() && !failure; at += 2000)
+                if (uint16_t le = FileWrite(h, bytes.data() + at, 2000)) failure = FileErrorToMessage(le);
+            ErrCode finish = FileFinish(h);
+            if (!failure) failure = finish;
+            FileCloseForce(h);
+        }
+        firstFailure.push_back(failure);
+        written.push_back(ReadFile(buffered ? "VIA.CW4" : "DIRECT.CW4"));
+    }
+    EXPECT_EQ(firstFailure[0], FileErrorToMessage(kFileErrDiskFull));
+    EXPECT_EQ(firstFailure[1], FileErrorToMessage(kFileErrDiskFull));
+    EXPECT_TRUE(written[0] == written[1]);
+    EXPECT_TRUE(written[0] == bytes.substr(0, 100000));
 }
 
 }  // namespace

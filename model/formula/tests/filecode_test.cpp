@@ -205,6 +205,17 @@ TEST_F(FileCodeTest, ReadingLimitsAndDamage) {
     size_t size = sizeof small;
     EXPECT_EQ(FormulaCodeToFile(code.data(), code.size(), 0, small, &size, 0, 2), kErrFileCodeTooSmall);
     FormulaCodeRelease(code.data(), code.size());
+    // A cell grows by a byte in the file form: a room of the code's own
+    // length is refused when the tokens after it no longer fit, and nothing
+    // is written past the room.
+    Bytes cell = CompileAt("+A1*2+1+3+4", 0);
+    std::vector<uint8_t> exact(cell.size());
+    size = exact.size();
+    EXPECT_EQ(FormulaCodeToFile(cell.data(), cell.size(), 0, exact.data(), &size, 0, 2), kErrFileCodeTooSmall);
+    std::vector<uint8_t> enough(cell.size() + 1);
+    size = enough.size();
+    EXPECT_EQ(FormulaCodeToFile(cell.data(), cell.size(), 0, enough.data(), &size, 0, 2), 0);
+    EXPECT_EQ(size, cell.size() + 1);
 }
 
 }  // namespace
