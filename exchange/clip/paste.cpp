@@ -24,6 +24,18 @@ struct Box {
 };
 constexpr int kAxisMax[3] = {kMaxRow, kMaxColumn, kMaxSheet};
 
+// The addresses of a range's stored cells, taken before any of them changes.
+std::vector<CellAddr> StoredCells(const RangeRecord& r) {
+    std::vector<CellAddr> cells;
+    RangeForEachStored(r.start, r.end, kFilterStored,
+                       [](void* p, CellAddr a, CellRef) {
+                           static_cast<std::vector<CellAddr>*>(p)->push_back(a);
+                           return 0;
+                       },
+                       &cells);
+    return cells;
+}
+
 Box BoxOf(const RangeRecord& r) {
     return Box{{AddrRow(r.start), AddrColumn(r.start), AddrSheet(r.start)},
                {AddrRow(r.end), AddrColumn(r.end), AddrSheet(r.end)}};
@@ -171,13 +183,7 @@ ErrCode ClipMoveCells(const RangeRecord& source, const RangeRecord& target, uint
     // copied and the cells left behind emptied.
     UndoUnit unit;
     if (ErrCode e = CopyPartsTile(src, to, true, false, false)) return unit.Finish(e);
-    std::vector<CellAddr> left;
-    RangeForEachStored(source.start, source.end, kFilterStored,
-                       [](void* p, CellAddr a, CellRef) {
-                           static_cast<std::vector<CellAddr>*>(p)->push_back(a);
-                           return 0;
-                       },
-                       &left);
+    const std::vector<CellAddr> left = StoredCells(source);
     ErrCode err = kErrOk;
     for (CellAddr a : left) {
         bool inside = AddrRow(a) >= to.lo[0] && AddrRow(a) <= to.hi[0] && AddrColumn(a) >= to.lo[1] &&
@@ -339,13 +345,7 @@ ErrCode ClipCutTake(const RangeRecord& r, uint16_t parts, ClipHeldCells* held) {
         err = FormatsReset(b, &out.attrs);
     }
     if (!err && (parts & kClipPartContents) != 0) {
-        std::vector<CellAddr> stored;
-        RangeForEachStored(r.start, r.end, kFilterStored,
-                           [](void* p, CellAddr a, CellRef) {
-                               static_cast<std::vector<CellAddr>*>(p)->push_back(a);
-                               return 0;
-                           },
-                           &stored);
+        const std::vector<CellAddr> stored = StoredCells(r);
         err = RangeChangeBegin(r, 0);
         for (size_t i = 0; i < stored.size() && !err; ++i) {
             CellRef ref = 0;
