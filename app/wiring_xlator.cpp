@@ -184,6 +184,17 @@ T* At(const uint16_t* w) {
     return static_cast<T*>(FarPtr(AbiFarFromWords(w)));
 }
 
+// A range's two corners as six words: first sheet, column and row, then
+// the last ones.
+void PutCorners(uint8_t* out, CellAddr start, CellAddr end) {
+    const CellAddr corners[2] = {start, end};
+    for (int i = 0; i < 2; ++i) {
+        AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
+        AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
+        AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
+    }
+}
+
 // What a workbook being read sets for the window that will show it and
 // for its sheets' layer records: the file has no window yet, and the
 // layer records of its sheets are made afresh once the open is done. Both
@@ -1087,12 +1098,7 @@ void XlatorWriterServicesInstall() {
             r = RangeRecordFromRect(t);
         }
         if (r.start == kAddrNone || r.end == kAddrNone) return 0;
-        const CellAddr corners[2] = {r.start, r.end};
-        for (int i = 0; i < 2; ++i) {
-            AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
-            AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
-            AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
-        }
+        PutCorners(out, r.start, r.end);
         return 1;
     }, 3);
     // 1186: what the write saves (far out: first sheet, column and row,
@@ -1105,12 +1111,7 @@ void XlatorWriterServicesInstall() {
         std::memset(out, 0, 14);
         AbiPutU16(out + 12, area.formulas ? 1 : 0);
         if (!area.range) return 0;
-        const CellAddr corners[2] = {area.start, area.end};
-        for (int i = 0; i < 2; ++i) {
-            AbiPutU16(out + 6 * i, static_cast<uint16_t>(AddrSheet(corners[i])));
-            AbiPutU16(out + 2 + 6 * i, static_cast<uint16_t>(AddrColumn(corners[i])));
-            AbiPutU16(out + 4 + 6 * i, static_cast<uint16_t>(AddrRow(corners[i]) & kMaxRow));
-        }
+        PutCorners(out, area.start, area.end);
         return 1;
     }, 2);
     // 1187: a cell's formula in its file form as an extract writes it,
